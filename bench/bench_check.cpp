@@ -9,8 +9,8 @@
 // --fast-only times the fast way of kind 1 alone (for profiling it).
 
 #include "check/CheckRun.h"
-#include "shell/DemoData.h"
-#include "shell/DemoInstitutions.h"
+#include "demo/DemoData.h"
+#include "demo/DemoInstitutions.h"
 #include "store/SqlTranslator.h"
 #include "store/Table.h"
 #include "store/TablePath.h"

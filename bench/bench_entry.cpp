@@ -4,11 +4,11 @@
 // (one INSERT … SELECT … ON CONFLICT), printed as the floor with the ratio. Prints
 // `name: value unit` lines; asserts nothing.
 // Usage: bench_entry [ENTERPRISES [ROWS]]
+#include "demo/DemoData.h"
 #include "entry/TF_kfq.h"
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
-#include "shell/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"

@@ -8,12 +8,12 @@
 // a group-by statement (against the same SELECT straight on SQLite) and saving as .dbf.
 // Usage: bench_exchange [STORED [DELIVERED [RENUMBERED]]]
 //        bench_exchange maintenance [ENTERPRISES]   (the maintenance part only)
+#include "demo/DemoData.h"
 #include "entry/TF_kfq.h"
 #include "exchange/Maintenance.h"
 #include "exchange/TF_bhcl.h"
 #include "exchange/TF_db_tool.h"
 #include "exchange/UploadImport.h"
-#include "shell/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"

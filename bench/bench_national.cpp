@@ -7,9 +7,9 @@
 //     build/bench/bench_national [PROJECTS]
 
 #include "check/CheckRun.h"
+#include "demo/DemoNationalProjects.h"
 #include "entry/TF_gjwsb.h"
 #include "entry/TF_gjxm.h"
-#include "shell/DemoNationalProjects.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"

@@ -4,11 +4,11 @@
 // builder and the table store, and the same SELECT straight on SQLite; a sorted list; the
 // export of answers to .dbf; a transpose; the print layout of a 100,000-row answer and the
 // drawing of one preview page. Prints `name: value unit` lines; asserts nothing.
+#include "demo/DemoData.h"
 #include "query/ExportResult.h"
 #include "query/PrintRenderer.h"
 #include "query/QueryFields.h"
 #include "query/QueryStatementBuilder.h"
-#include "shell/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"

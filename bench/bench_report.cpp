@@ -6,10 +6,10 @@
 // the summary and the first page of each list drawn into a PDF. Prints `name: value unit`
 // lines; asserts nothing.
 #include "check/Printout.h"
+#include "demo/DemoData.h"
 #include "query/ExportResult.h"
 #include "reports/ReportForms.h"
 #include "reports/ReportSummaries.h"
-#include "shell/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"

@@ -1,9 +1,9 @@
 #include "Cli.h"
 
-#include "DemoProjectList.h"
-#include "shell/DemoData.h"
-#include "shell/DemoInstitutions.h"
-#include "shell/DemoNationalProjects.h"
+#include "demo/DemoData.h"
+#include "demo/DemoInstitutions.h"
+#include "demo/DemoNationalProjects.h"
+#include "demo/DemoProjectList.h"
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>

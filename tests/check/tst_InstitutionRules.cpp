@@ -1,6 +1,6 @@
 #include "WorkDir.h"
+#include "demo/DemoInstitutions.h"
 #include "entry/EntryOps.h"
-#include "shell/DemoInstitutions.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Table.h"
 

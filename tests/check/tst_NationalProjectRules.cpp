@@ -2,7 +2,7 @@
 // finds the planted mistakes, and only in entered and added projects.
 #include "WorkDir.h"
 #include "check/CheckRun.h"
-#include "shell/DemoNationalProjects.h"
+#include "demo/DemoNationalProjects.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 

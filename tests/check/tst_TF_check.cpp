@@ -3,7 +3,7 @@
 #include "WorkDir.h"
 #include "check/TF_check.h"
 #include "check/TF_check_p.h"
-#include "shell/DemoData.h"
+#include "demo/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "widgets/AppState.h"

@@ -1,9 +1,9 @@
 #include "QueryFixture.h"
 #include "WorkDir.h"
+#include "demo/DemoData.h"
+#include "demo/DemoInstitutions.h"
 #include "query/QueryFields.h"
 #include "query/QueryStatementBuilder.h"
-#include "shell/DemoData.h"
-#include "shell/DemoInstitutions.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 

@@ -1,5 +1,5 @@
 #include "WorkDir.h"
-#include "shell/DemoData.h"
+#include "demo/DemoData.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -18,7 +18,8 @@ QStringList dump(const QString& table)
     QStringList rows;
     for (t.first(); !t.eof(); t.next()) {
         QStringList row;
-        for (const QVariant& v : t.rowAt(t.recNo() - 1)) row << store::displayText(v);
+        for (const QVariant& v : t.rowAt(t.recNo() - 1))
+            row << store::displayText(v);
         rows << row.join(u'|');
     }
     return rows;
@@ -70,8 +71,7 @@ void TestDemoData::cleanDataPassesBlockingRules()
     QCOMPARE(r.enterprises, 300);
     QVERIFY(r.mistakes.isEmpty());
     const QList<QPair<QString, QString>> pairs = { { u"kfq_1.db"_s, u"kfq1_chk.db"_s },
-                                                   { u"kfq_2.db"_s, u"kfq2_chk.db"_s },
-                                                   { u"kfq_5.db"_s, u"kfq5_chk.db"_s } };
+        { u"kfq_2.db"_s, u"kfq2_chk.db"_s }, { u"kfq_5.db"_s, u"kfq5_chk.db"_s } };
     for (const auto& [table, rules] : pairs) {
         store::Table t;
         t.setTableName(rules);
@@ -93,7 +93,8 @@ void TestDemoData::mistakesAreCountedAndPlanted()
     const DemoData::Result r = generate(200, 10, 3);
     QCOMPARE(r.mistakes.size(), 20);
     QStringList numbers;
-    for (const auto& m : r.mistakes) numbers << m.reportNumber;
+    for (const auto& m : r.mistakes)
+        numbers << m.reportNumber;
     QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 20); // one mistake per return
 }
 

@@ -1,7 +1,7 @@
 #include "DemoInstitutions.h"
 
 #include "DemoSupport.h"
-#include "WorkDirSetup.h"
+#include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/TablePath.h"

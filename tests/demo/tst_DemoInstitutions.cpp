@@ -1,5 +1,5 @@
 #include "WorkDir.h"
-#include "shell/DemoInstitutions.h"
+#include "demo/DemoInstitutions.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
