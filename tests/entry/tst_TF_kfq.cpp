@@ -170,7 +170,8 @@ void TestTF_kfq::deletingLastReturnCollapses()
     EntryFixture::addEnterprise(u"000001"_s, u"甲公司"_s, u"10000000-1"_s);
     open();
     QVERIFY(!w->isCollapsed());
-    w->button(u"删除记录"_s)->click(); // answered No
+    fx->fake.setNextAnswer(false);
+    w->button(u"删除记录"_s)->click();
     QCOMPARE(w->Table1.recordCount(), 1);
     fx->fake.setNextAnswer(true);
     w->button(u"删除记录"_s)->click();
@@ -511,6 +512,7 @@ void TestTF_kfq::mergeOverwritesSourceFields()
     QVERIFY(!w->StatusBar1->isProgressShown());
     // The same file again leaves the tables as they are.
     fx->fake.setNextFileName(u"in1.db"_s);
+    fx->fake.setNextAnswer(false);
     w->button(u"数据追加"_s)->click();
     QCOMPARE(EntryFixture::column(u"select count(*) from \"kfq_1.db\""_s), QStringList { u"2"_s });
 }
@@ -536,6 +538,7 @@ void TestTF_kfq::mergeStopsAtClash()
     EntryFixture::sql(u"insert into \"in1.db\" values ('000003','40000000-4','戊公司')"_s);
     open();
     fx->fake.setNextFileName(u"in1.db"_s);
+    fx->fake.setNextAnswer(false); // keep 000009, whose code the delivery repeats
     w->button(u"数据追加"_s)->click();
     QCOMPARE(
         fx->fake.exceptions(), QStringList { u"企业数据错误:企业法人代码重复,请退出系统查检查重复记录"_s });
@@ -556,6 +559,7 @@ void TestTF_kfq::mergeProductsWithoutReturns()
     open();
     fx->fake.setNextFileName(QString()); // no enterprises
     fx->fake.setNextFileName(u"in2.db"_s);
+    fx->fake.setNextAnswer(false); // keep the (empty) product table
     w->button(u"数据追加"_s)->click();
     QCOMPARE(fx->fake.messages(), QStringList());
     QCOMPARE(EntryFixture::column(u"select id || '|' || qe_one from \"kfq_2.db\" order by id"_s),

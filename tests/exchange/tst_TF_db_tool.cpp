@@ -89,6 +89,7 @@ private Q_SLOTS:
             (QStringList { u"甲公司"_s, u"乙公司（改）"_s }));
 
         // Delete asks first; No keeps the row.
+        fx->fake.setNextAnswer(false);
         w->DBNavigator1->click(DbNavigator::Delete);
         QCOMPARE(fx->fake.eventsOf(Kind::Question).size(), 1);
         QCOMPARE(w->Table1.recordCount(), 2);
@@ -253,7 +254,8 @@ private Q_SLOTS:
     void emptyAsksFirst()
     {
         openTable(u"kfq_1.db"_s);
-        w->Button5->click(); // unscripted: No
+        fx->fake.setNextAnswer(false);
+        w->Button5->click();
         const auto q = fx->fake.eventsOf(Kind::Question);
         QCOMPARE(q.size(), 1);
         QCOMPARE(q.first().text, u"是否真要清空数据库"_s);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void fileDialogFilter_data();
     void fileDialogFilter();
     void fakeAnswersFromScript();
+    void fakeFailsTheTest_data();
+    void fakeFailsTheTest();
     void savedNameTakesChosenType_data();
     void savedNameTakesChosenType();
     void openDialogStartsEmpty();
@@ -131,8 +134,9 @@ void TestServices::fakeAnswersFromScript()
     FakeServices fake;
     fake.setNextAnswer(true);
     QVERIFY(services().question(u"是否删除当前记录"_s, u"提示"_s));
-    QVERIFY(!services().question(u"是否清空企业数据库"_s, QString())); // unscripted: No
-    QCOMPARE(fake.unscripted(), 1);
+    fake.setNextAnswer(false);
+    QVERIFY(!services().question(u"是否清空企业数据库"_s, QString()));
+    QCOMPARE(fake.unscripted(), 0);
 
     FileDialog save(FileDialog::Mode::Save);
     save.setFilter(u"*.db|*.db|*.dbf|*.dbf"_s);
@@ -149,6 +153,81 @@ void TestServices::fakeAnswersFromScript()
     QCOMPARE(files[0].title, u"请选择存盘文件名"_s);
     QCOMPARE(files[0].dialog.filters.size(), 2);
     QCOMPARE(fake.eventsOf(FakeServices::Kind::Question)[1].title, QString());
+}
+
+// What the scripted services must turn into a failed test, each case run in a child process
+// of this test program (a failure here would fail this test itself).
+class FakeServicesMisuse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scripted()
+    {
+        FakeServices fake;
+        fake.setNextAnswer(true);
+        QVERIFY(services().question(u"是否清空企业数据库"_s, QString()));
+        QWidget window;
+        fake.setModalHandler([](QWidget* w) { QCOMPARE(w->windowTitle(), u"甲窗口"_s); });
+        window.setWindowTitle(u"甲窗口"_s);
+        services().showModal(&window);
+    }
+    void unscriptedQuestion()
+    {
+        FakeServices fake;
+        QVERIFY(!services().question(u"是否清空企业数据库"_s, u"提示"_s));
+    }
+    void failedCheckInModalHandler()
+    {
+        FakeServices fake;
+        QWidget window;
+        window.setWindowTitle(u"甲窗口"_s);
+        fake.setModalHandler([](QWidget* w) { QCOMPARE(w->windowTitle(), u"乙窗口"_s); });
+        services().showModal(&window);
+    }
+    void exceptionInModalHandler()
+    {
+        // The window's own guard would show the exception as the program's error.
+        FakeServices fake;
+        QWidget window;
+        window.setWindowTitle(u"甲窗口"_s);
+        fake.setModalHandler([](QWidget*) { throw store::StoreError(u"坏了"_s); });
+        guarded([&] { services().showModal(&window); });
+    }
+};
+
+void TestServices::fakeFailsTheTest_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("failure"); // empty: the run passes
+    QTest::newRow("scripted") << u"scripted"_s << QString();
+    QTest::newRow("unscripted question")
+        << u"unscriptedQuestion"_s << u"unscripted question: 是否清空企业数据库 (提示)"_s;
+    QTest::newRow("failed check in a modal handler")
+        << u"failedCheckInModalHandler"_s << u"a check failed in the handler of the modal window 甲窗口"_s;
+    QTest::newRow("exception in a modal handler")
+        << u"exceptionInModalHandler"_s << u"exception in the handler of the modal window 甲窗口: 坏了"_s;
+}
+
+void TestServices::fakeFailsTheTest()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, failure);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VELTO_FAKE_MISUSE"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { function });
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    if (failure.isEmpty()) {
+        QVERIFY2(child.exitCode() == 0, qPrintable(out));
+    } else {
+        QVERIFY2(child.exitCode() != 0, qPrintable(out));
+        QVERIFY2(out.contains(u"FAIL!  : FakeServicesMisuse::%1() "_s.arg(function)), qPrintable(out));
+        QVERIFY2(out.contains(failure), qPrintable(out));
+    }
 }
 
 void TestServices::savedNameTakesChosenType_data()
@@ -299,6 +378,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    if (qEnvironmentVariableIsSet("VELTO_FAKE_MISUSE")) {
+        FakeServicesMisuse misuse;
+        return QTest::qExec(&misuse, argc, argv);
+    }
     TestServices test;
     return QTest::qExec(&test, argc, argv);
 }

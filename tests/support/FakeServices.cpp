@@ -1,5 +1,20 @@
 #include "FakeServices.h"
 
+#include <QTest>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void failTest(const QString& message)
+{
+    QTest::qFail(message.toUtf8().constData(), __FILE__, __LINE__);
+}
+
+} // namespace
+
 FakeServices::FakeServices()
     : m_previous(Services::install(this))
 {
@@ -62,7 +77,10 @@ bool FakeServices::question(const QString& text, const QString& title)
 {
     m_events << Event { Kind::Question, text, title };
     if (m_answers.isEmpty()) {
+        // A silent No would let a test pass on a path it never meant to take.
         ++m_unscripted;
+        const QString where = title.isEmpty() ? QString() : u" ("_s + title + u")"_s;
+        failTest(u"unscripted question: "_s + text + where);
         return false;
     }
     return m_answers.dequeue();
@@ -117,7 +135,20 @@ void FakeServices::showModal(QWidget* window)
     e.window = window;
     m_events << e;
     window->show();
-    if (m_modalHandler) m_modalHandler(window);
+    if (!m_modalHandler) return;
+    const QString what = u"modal window "_s
+        + (window->windowTitle().isEmpty() ? window->objectName() : window->windowTitle());
+    const bool failedBefore = QTest::currentTestFailed();
+    // An exception must not reach the window, whose error display would swallow it; a failed
+    // check is named with the window, as the window goes on as if the user had closed it.
+    try {
+        m_modalHandler(window);
+    } catch (const std::exception& e) {
+        failTest(u"exception in the handler of the "_s + what + u": "_s + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!failedBefore && QTest::currentTestFailed())
+        failTest(u"a check failed in the handler of the "_s + what);
 }
 
 void FakeServices::showModeless(QWidget* window)

@@ -32,13 +32,15 @@ public:
     FakeServices();
     ~FakeServices() override;
 
-    // Script. Each request takes the next scripted answer; without one a question is
-    // answered No, a chooser is cancelled, and the request counts as unscripted.
+    // Script. Each request takes the next scripted answer. A question without one fails the
+    // running test (and is answered No); a chooser without one is cancelled. Both count as
+    // unscripted.
     void setNextAnswer(bool yes);
     void setNextFileName(const QString& fileName, int filterIndex = -1); // empty name: cancel
     void setNextDirectory(const QString& dir); // empty: cancel
     // Called while a window is "shown modally"; it may act on the window. Without it the
-    // window is shown and left open, and showModal returns at once.
+    // window is shown and left open, and showModal returns at once. A check that fails in
+    // it, or an exception that leaves it, fails the running test.
     void setModalHandler(std::function<void(QWidget*)> handler) { m_modalHandler = std::move(handler); }
 
     const QList<Event>& events() const { return m_events; }
