@@ -34,16 +34,16 @@ constexpr int kFloats = 190;
 store::TableSchema masterSchema()
 {
     store::TableSchema s;
-    s.fields = { { u"id"_s, FieldType::Text, 25, 0 },   { u"QA01"_s, FieldType::Text, 25, 0 },
-                 { u"QA03"_s, FieldType::Text, 20, 0 }, { u"QA04"_s, FieldType::Text, 60, 0 },
-                 { u"QB03"_s, FieldType::Text, 4, 0 },  { u"QB07"_s, FieldType::Text, 1, 0 },
-                 { u"qa_one"_s, FieldType::SmallInt, 0, 0 }, { u"pxh"_s, FieldType::Text, 3, 0 },
-                 { u"QD01"_s, FieldType::Integer, 0, 0 } };
+    s.fields = { { u"id"_s, FieldType::Text, 25, 0 }, { u"QA01"_s, FieldType::Text, 25, 0 },
+        { u"QA03"_s, FieldType::Text, 20, 0 }, { u"QA04"_s, FieldType::Text, 60, 0 },
+        { u"QB03"_s, FieldType::Text, 4, 0 }, { u"QB07"_s, FieldType::Text, 1, 0 },
+        { u"qa_one"_s, FieldType::SmallInt, 0, 0 }, { u"pxh"_s, FieldType::Text, 3, 0 },
+        { u"QD01"_s, FieldType::Integer, 0, 0 } };
     for (int i = 0; i < kFloats; ++i)
         s.fields.append({ u"QC"_s + QString::number(i + 1).rightJustified(2, u'0'), FieldType::Float, 0, 0 });
-    s.indexes = { { QString(), { u"id"_s }, true, true, false },
-                  { u"kfq_1"_s, { u"QA01"_s }, false, true, false },
-                  { u"kfq_12"_s, { u"QA03"_s }, false, false, false } };
+    s.indexes
+        = { { QString(), { u"id"_s }, true, true, false }, { u"kfq_1"_s, { u"QA01"_s }, false, true, false },
+              { u"kfq_12"_s, { u"QA03"_s }, false, false, false } };
     return s;
 }
 
@@ -87,8 +87,9 @@ void writeSource(const QString& path, const store::TableSchema& schema)
     sqlite3_close(db);
 }
 
-const QString kStatistics = u"select QB03 行业代码,sum(qa_one) 企业数,sum(QC05) 总收入合计,sum(QC12) 净利润合计,"
-                            "sum(QD01) 从业人员合计 from \"kfq_1.db\" group by QB03"_s;
+const QString kStatistics
+    = u"select QB03 行业代码,sum(qa_one) 企业数,sum(QC05) 总收入合计,sum(QC12) 净利润合计,"
+      "sum(QD01) 从业人员合计 from \"kfq_1.db\" group by QB03"_s;
 const char* kDirect = "select QB03 行业代码,sum(qa_one) 企业数,sum(QC05) 总收入合计,sum(QC12) 净利润合计,"
                       "sum(QD01) 从业人员合计 from data group by QB03";
 

@@ -33,8 +33,10 @@ void copyGroups(store::Query& answer)
 {
     store::TableSchema schema;
     for (store::FieldDef f : answer.fieldDefs()) {
-        if (f.type == store::FieldType::Text) f.size = std::min(f.size + 1, 255);
-        else f.size = 0;
+        if (f.type == store::FieldType::Text)
+            f.size = std::min(f.size + 1, 255);
+        else
+            f.size = 0;
         f.decimals = 0;
         schema.fields.append(f);
     }
@@ -58,15 +60,20 @@ bool standsAlone(const QString& text)
             for (++i;; ++i) {
                 if (i >= text.size()) return false;
                 if (text[i] == c) {
-                    if (i + 1 < text.size() && text[i + 1] == c) ++i;
-                    else break;
+                    if (i + 1 < text.size() && text[i + 1] == c)
+                        ++i;
+                    else
+                        break;
                 }
             }
             continue;
         }
-        if (c == u'(') ++depth;
-        else if (c == u')' && --depth < 0) return false;
-        else if ((c == u',' && depth == 0) || c == u';') return false;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            return false;
+        else if ((c == u',' && depth == 0) || c == u';')
+            return false;
         else if ((c == u'-' || c == u'/') && i + 1 < text.size() && text[i + 1] == (c == u'-' ? u'-' : u'*'))
             return false;
         else if (c.isLetter() || c == u'_') {
@@ -141,8 +148,8 @@ QSet<QString> namesIn(const QString& text)
 QString storedUncut(const QString& field, int size)
 {
     const QString n = QString::number(size);
-    return u"typeof("_s + field + u")='text' and (length("_s + field + u")*2<="_s + n + u" or (length(cast("_s + field
-        + u" as blob))=length("_s + field + u") and length("_s + field + u")<="_s + n + u"))"_s;
+    return u"typeof("_s + field + u")='text' and (length("_s + field + u")*2<="_s + n + u" or (length(cast("_s
+        + field + u" as blob))=length("_s + field + u") and length("_s + field + u")<="_s + n + u"))"_s;
 }
 
 int fieldPosition(const QList<store::FieldDef>& fields, const QString& name)
@@ -313,7 +320,7 @@ void CheckRun::run(Path path)
         qsizetype end = i + 1;
         if (path == Path::Fast && scannable(rows[i])) {
             while (end < rows.size() && scannable(rows[end]) && scanBase(rows[end]) == scanBase(rows[i])
-                   && rows[end].key == rows[i].key && rows[end].extra == rows[i].extra)
+                && rows[end].key == rows[i].key && rows[end].extra == rows[i].extra)
                 ++end;
             if (scanTogether(rows.mid(i, end - i))) {
                 i = end;
@@ -342,8 +349,10 @@ void CheckRun::workCatalogueRow(const CatalogueRow& row, Path path)
     rules.setTableName(row.ruleTable);
     rules.open();
     rules.first();
-    if (row.reference.contains(u';')) codeList(row, rules, path);
-    else ruleList(row, rules, path);
+    if (row.reference.contains(u';'))
+        codeList(row, rules, path);
+    else
+        ruleList(row, rules, path);
     rules.close();
 }
 
@@ -385,7 +394,8 @@ void CheckRun::codeList(const CatalogueRow& row, store::Table& rules, Path path)
                 first = false;
                 continue;
             }
-            statement += first ? u" or "_s + f + u'=' + sqlQuote(codes[i]) : u" or 字段值="_s + sqlQuote(codes[i]);
+            statement
+                += first ? u" or "_s + f + u'=' + sqlQuote(codes[i]) : u" or 字段值="_s + sqlQuote(codes[i]);
             ++held;
         }
         runStatement(statement);
@@ -402,9 +412,10 @@ void CheckRun::codeList(const CatalogueRow& row, store::Table& rules, Path path)
     if (path == Path::Fast && codes.size() <= codesPerStatement) {
         runStatement(head + inList(f, codes));
         done = true;
-    } else if (path == Path::Fast && m_extraColumn.isEmpty() && m_extraCondition.isEmpty() && row.extra.isEmpty()) {
-        done = codeListInOneStatement(head + inList(f, codes.mid(0, codesPerStatement)) + u')', f,
-                                      codes.mid(codesPerStatement));
+    } else if (path == Path::Fast && m_extraColumn.isEmpty() && m_extraCondition.isEmpty()
+        && row.extra.isEmpty()) {
+        done = codeListInOneStatement(
+            head + inList(f, codes.mid(0, codesPerStatement)) + u')', f, codes.mid(codesPerStatement));
     }
     if (!done) referenceChunks();
 
@@ -418,8 +429,8 @@ void CheckRun::codeList(const CatalogueRow& row, store::Table& rules, Path path)
 // text, cut to its column, empty text as null (which no later statement keeps). The
 // first statement here also leaves out the rows whose value is a text short enough to be
 // stored unchanged and is empty or one of the later codes; the rest is filtered as stored.
-bool CheckRun::codeListInOneStatement(const QString& firstStatement, const QString& field,
-                                      const QStringList& laterCodes)
+bool CheckRun::codeListInOneStatement(
+    const QString& firstStatement, const QString& field, const QStringList& laterCodes)
 {
     store::Table survivors;
     survivors.setTableName(survivorsName);
@@ -428,16 +439,16 @@ bool CheckRun::codeListInOneStatement(const QString& firstStatement, const QStri
     const QString name = survivors.displayName();
     survivors.close();
     if (fields.size() < 2 || fields[0].name.compare(u"编号"_s, Qt::CaseInsensitive) != 0
-        || fields[1].name.compare(u"字段值"_s, Qt::CaseInsensitive) != 0 || fields[0].type != store::FieldType::Text
-        || fields[1].type != store::FieldType::Text)
+        || fields[1].name.compare(u"字段值"_s, Qt::CaseInsensitive) != 0
+        || fields[0].type != store::FieldType::Text || fields[1].type != store::FieldType::Text)
         return false;
 
     QStringList quoted;
     for (const QString& c : laterCodes)
         quoted.append(sqlQuote(c));
     const QSet<QString> later(laterCodes.cbegin(), laterCodes.cend());
-    openQuery(firstStatement + u" and not ("_s + storedUncut(field, fields[1].size) + u" and ("_s + field + u"='' or "_s
-              + field + u" in ("_s + quoted.join(u',') + u")))"_s);
+    openQuery(firstStatement + u" and not ("_s + storedUncut(field, fields[1].size) + u" and ("_s + field
+        + u"='' or "_s + field + u" in ("_s + quoted.join(u',') + u")))"_s);
     if (m_query.fieldCount() != 2) return false;
     RowBuffer kept(fields);
     const int rows = m_query.recordCount();
@@ -487,8 +498,10 @@ void CheckRun::ruleList(const CatalogueRow& row, store::Table& rules, Path path)
     }
     if (!done) {
         for (rules.first(); !rules.eof();) {
-            if (aggregate) aggregateRule(row, rules);
-            else plainRule(row, rules);
+            if (aggregate)
+                aggregateRule(row, rules);
+            else
+                plainRule(row, rules);
             rules.next();
             progress(rules.recNo(), count);
         }
@@ -499,24 +512,25 @@ void CheckRun::ruleList(const CatalogueRow& row, store::Table& rules, Path path)
 void CheckRun::plainRule(const CatalogueRow& row, store::Table& rules)
 {
     const QString fieldName = rules.fieldByName(u"field_name"_s).asString();
-    openQuery(u"select "_s + row.key + u" 编号,"_s + fieldName + u" 字段值"_s + m_extraColumn + row.extra + u" from "_s
-              + row.reference + u" where not ("_s + rules.fieldByName(u"field_value"_s).asString() + u')'
-              + m_extraCondition);
+    openQuery(u"select "_s + row.key + u" 编号,"_s + fieldName + u" 字段值"_s + m_extraColumn + row.extra
+        + u" from "_s + row.reference + u" where not ("_s + rules.fieldByName(u"field_value"_s).asString()
+        + u')' + m_extraCondition);
     appendFitted(m_result, m_query);
-    label(fieldName, rules.fieldByName(u"field_text"_s).asString(), rules.fieldByName(u"status"_s).asString());
+    label(
+        fieldName, rules.fieldByName(u"field_text"_s).asString(), rules.fieldByName(u"status"_s).asString());
 }
 
 void CheckRun::aggregateRule(const CatalogueRow& row, store::Table& rules)
 {
-    openQuery(u"select "_s + row.key + u" 编号,"_s + rules.fieldByName(u"field_name"_s).asString() + m_extraColumn
-              + u" from "_s + row.reference + u" on "_s + rules.fieldByName(u"link"_s).asString() + u" group by "_s
-              + rules.fieldByName(u"group"_s).asString());
+    openQuery(u"select "_s + row.key + u" 编号,"_s + rules.fieldByName(u"field_name"_s).asString()
+        + m_extraColumn + u" from "_s + row.reference + u" on "_s + rules.fieldByName(u"link"_s).asString()
+        + u" group by "_s + rules.fieldByName(u"group"_s).asString());
 
     copyGroups(m_query);
 
     const QString display = rules.fieldByName(u"disp_field"_s).asString();
     openQuery(u"select 编号,"_s + display + m_extraColumn + u" from tmp.db where ("_s
-              + rules.fieldByName(u"field_value"_s).asString() + u')');
+        + rules.fieldByName(u"field_value"_s).asString() + u')');
     appendFitted(m_result, m_query);
     label(display, rules.fieldByName(u"field_text"_s).asString(), rules.fieldByName(u"status"_s).asString());
 }
@@ -538,8 +552,8 @@ bool CheckRun::aggregateRulesTogether(const CatalogueRow& row, const QList<Rule>
     }
     const qsizetype extraWidth = m_extraColumn.isEmpty() ? 0 : selectItems(m_extraColumn.mid(1)).size();
     try {
-        openQuery(u"select "_s + row.key + u" 编号,"_s + columns.join(u',') + m_extraColumn + u" from "_s + row.reference
-                  + u" on "_s + rules.first().link + u" group by "_s + rules.first().group);
+        openQuery(u"select "_s + row.key + u" 编号,"_s + columns.join(u',') + m_extraColumn + u" from "_s
+            + row.reference + u" on "_s + rules.first().link + u" group by "_s + rules.first().group);
     } catch (const store::StoreError&) {
         return false;
     }
@@ -577,7 +591,8 @@ bool CheckRun::aggregateRulesTogether(const CatalogueRow& row, const QList<Rule>
 
     for (qsizetype k = 0; k < rules.size(); ++k) {
         const Rule& r = rules[k];
-        openQuery(u"select 编号,"_s + r.display + m_extraColumn + u" from tmp.db where ("_s + r.fieldValue + u')');
+        openQuery(
+            u"select 编号,"_s + r.display + m_extraColumn + u" from tmp.db where ("_s + r.fieldValue + u')');
         appendFitted(m_result, m_query);
         label(r.display, r.fieldText, r.status);
         progress(int(k + 1), int(rules.size()));
@@ -606,8 +621,9 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
     DirectSelect direct;
     std::vector<ValueGuess> answer;
     try {
-        if (!direct.prepare(u"select "_s + row.key + u" 编号,"_s + columns.join(u',') + m_extraColumn + u" from "_s
-                            + row.reference + u" on "_s + rules.first().link + u" group by "_s + rules.first().group))
+        if (!direct.prepare(u"select "_s + row.key + u" 编号,"_s + columns.join(u',') + m_extraColumn
+                + u" from "_s + row.reference + u" on "_s + rules.first().link + u" group by "_s
+                + rules.first().group))
             return false;
         store::Statement& st = direct.statement();
         qsizetype expected = 1 + extraWidth;
@@ -683,7 +699,8 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
         direct.connection().exec(u"ATTACH ':memory:' AS \"grp\""_s);
         for (const QString& sql : store::native::createStatements(schema, u"grp"_s))
             direct.connection().exec(sql);
-        direct.connection().exec(u"INSERT INTO \"grp\".\"data\" SELECT * FROM \"temp\".\"grouped\" ORDER BY rowid"_s);
+        direct.connection().exec(
+            u"INSERT INTO \"grp\".\"data\" SELECT * FROM \"temp\".\"grouped\" ORDER BY rowid"_s);
         direct.connection().exec(u"DROP TABLE \"temp\".\"grouped\""_s);
         direct.mapTable(groupsName, u"grp"_s);
     } catch (const store::StoreError&) {
@@ -710,8 +727,8 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
         owned = std::make_unique<RowBuffer>(fields);
         buffer = owned.get();
         for (const Rule& r : rules) {
-            if (!direct.prepare(u"select 编号,"_s + r.display + m_extraColumn + u" from tmp.db where ("_s + r.fieldValue
-                                + u')'))
+            if (!direct.prepare(u"select 编号,"_s + r.display + m_extraColumn + u" from tmp.db where ("_s
+                    + r.fieldValue + u')'))
                 return false;
             store::Statement& st = direct.statement();
             std::vector<int> all;
@@ -799,7 +816,8 @@ bool CheckRun::plainRulesInPasses(const CatalogueRow& row, const QList<Rule>& ru
             answer[size_t(r)] = m_query.rowAt(r);
             const QVariantList& values = answer[size_t(r)];
             for (int k = 0; k < passRules; ++k)
-                if (values.value(1 + extraColumns + 2 * k + 1).toLongLong() == 1) failing[size_t(k)].push_back(r);
+                if (values.value(1 + extraColumns + 2 * k + 1).toLongLong() == 1)
+                    failing[size_t(k)].push_back(r);
         }
         const int width = std::min<int>(int(fields.size()), 2 + extraColumns);
         for (int k = 0; k < passRules; ++k) {
@@ -814,7 +832,9 @@ bool CheckRun::plainRulesInPasses(const CatalogueRow& row, const QList<Rule>& ru
                 QVariantList out(fields.size(), QVariant());
                 try {
                     for (int p = 0; p < width; ++p) {
-                        const QVariant& v = p == 0 ? values[0] : p == 1 ? values[1 + extraColumns + 2 * k] : values[p - 1];
+                        const QVariant& v = p == 0 ? values[0]
+                            : p == 1               ? values[1 + extraColumns + 2 * k]
+                                                   : values[p - 1];
                         out[p] = fitted(v, fields[p], resultName);
                     }
                     if (out[namePos].isNull()) {
@@ -961,8 +981,8 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
                     return false;
                 const QStringList laterCodes = codes.mid(codesPerStatement);
                 t.fails = u"not ("_s + inList(f, codes.mid(0, codesPerStatement)) + u") and not ("_s
-                    + storedUncut(f, survivorFields[1].size) + u" and ("_s + f + u"='' or "_s + inList(f, laterCodes)
-                    + u"))"_s;
+                    + storedUncut(f, survivorFields[1].size) + u" and ("_s + f + u"='' or "_s
+                    + inList(f, laterCodes) + u"))"_s;
                 // A row keeps clear of both parts with one of the first codes, with an
                 // empty text, or with a later code that is surely stored uncut.
                 QStringList clear = codes.mid(0, codesPerStatement);
@@ -1011,7 +1031,8 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
                     + u" then 1 else 0 end ckf_%1"_s.arg(i);
                 if (!quick[size_t(i - start)]) anyFailure.append(u'(' + tests[i].fails + u')');
             }
-            if (!direct.prepare(select + u"\nfrom "_s + from + u"\nwhere "_s + balancedOr(anyFailure))) return false;
+            if (!direct.prepare(select + u"\nfrom "_s + from + u"\nwhere "_s + balancedOr(anyFailure)))
+                return false;
             store::Statement& st = direct.statement();
             const int passTests = int(end - start);
             const int extraColumns = st.columnCount() - 1 - 2 * passTests;
@@ -1050,7 +1071,8 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
                     const qsizetype into = std::min(survivorFields.size(), answer.size());
                     for (qsizetype p = 0; p < into; ++p)
                         stored[p] = fitted(answer[p], survivorFields[p], survivorName);
-                    if (t.laterCodes && (stored[1].isNull() || t.later.contains(stored[1].toString()))) continue;
+                    if (t.laterCodes && (stored[1].isNull() || t.later.contains(stored[1].toString())))
+                        continue;
                     const qsizetype width = std::min(fields.size(), survivorFields.size());
                     for (qsizetype p = 0; p < width; ++p)
                         out[p] = fitted(stored[p], fields[p], resultName);
@@ -1089,7 +1111,8 @@ void CheckRun::registerDataTable(const CatalogueRow& row)
 {
     // T is the double-quoted file name, read as a text constant where a value is expected.
     exec(u"delete from sendname.db where id=2 and name="_s + row.reference);
-    exec(u"insert into sendname.db (id,name,text) values (2,"_s + row.reference + u',' + sqlQuote(row.text2) + u')');
+    exec(u"insert into sendname.db (id,name,text) values (2,"_s + row.reference + u',' + sqlQuote(row.text2)
+        + u')');
 }
 
 // --- Finish -------------------------------------------------------------------------------
@@ -1098,13 +1121,13 @@ void CheckRun::finish(Path path)
 {
     progress(0, 100);
     exec(u"delete from "_s + m_result
-         + u" where 编号 is null and (字段名='qj25' or 字段名='qj26' or 字段名='qj27' or 字段名='qj01')"_s);
+        + u" where 编号 is null and (字段名='qj25' or 字段名='qj26' or 字段名='qj27' or 字段名='qj01')"_s);
     openQuery(u"select * from "_s + m_result + u" order by 状态 desc,编号"_s);
     numberRows(path);
     m_query.close();
     exec(u"delete from sendname.db where id=1 and name="_s + sqlQuote(m_result));
-    exec(u"insert into sendname.db (id,name,text) values (1,"_s + sqlQuote(m_result) + u',' + sqlQuote(m_resultText)
-         + u')');
+    exec(u"insert into sendname.db (id,name,text) values (1,"_s + sqlQuote(m_result) + u','
+        + sqlQuote(m_resultText) + u')');
 }
 
 void CheckRun::numberRows(Path path)
@@ -1160,8 +1183,8 @@ void CheckRun::numberRows(Path path)
 
 void CheckRun::label(const QString& fieldName, const QString& message, const QString& status)
 {
-    exec(u"update "_s + m_result + u" set 字段名="_s + sqlQuote(fieldName) + u",错误信息="_s + sqlQuote(message)
-         + u",状态="_s + sqlQuote(status) + u" where 字段名 IS NULL"_s);
+    exec(u"update "_s + m_result + u" set 字段名="_s + sqlQuote(fieldName) + u",错误信息="_s
+        + sqlQuote(message) + u",状态="_s + sqlQuote(status) + u" where 字段名 IS NULL"_s);
 }
 
 void CheckRun::openQuery(const QString& text)
@@ -1182,7 +1205,8 @@ int CheckRun::exec(const QString& text)
 
 QVariant CheckRun::fitted(const QVariant& value, const store::FieldDef& field, const QString& table)
 {
-    if (field.type != store::FieldType::Text || field.size <= 0 || value.isNull()) return coerceValue(value, field, table);
+    if (field.type != store::FieldType::Text || field.size <= 0 || value.isNull())
+        return coerceValue(value, field, table);
     QString text = value.typeId() == QMetaType::Double ? store::displayText(value)
         : value.typeId() == QMetaType::QDate           ? value.toDate().toString(u"yyyy-MM-dd"_s)
                                                        : value.toString();

@@ -96,7 +96,8 @@ private:
     static QString scanBase(const CatalogueRow& row);
     bool scanTogether(const QList<CatalogueRow>& rows);
     void codeList(const CatalogueRow& row, store::Table& rules, Path path);
-    bool codeListInOneStatement(const QString& firstStatement, const QString& field, const QStringList& laterCodes);
+    bool codeListInOneStatement(
+        const QString& firstStatement, const QString& field, const QStringList& laterCodes);
     void ruleList(const CatalogueRow& row, store::Table& rules, Path path);
     void aggregateRule(const CatalogueRow& row, store::Table& rules);
     void plainRule(const CatalogueRow& row, store::Table& rules);

@@ -12,7 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-DirectSelect::DirectSelect() : m_connection(store::Connection::scratch())
+DirectSelect::DirectSelect()
+    : m_connection(store::Connection::scratch())
 {
     // The private connection only reads the tables; its own scratch tables need no
     // durability.
@@ -59,7 +60,8 @@ bool DirectSelect::prepare(const QString& text)
         return false;
     }
     for (const QString& key : std::as_const(toAttach)) {
-        store::Statement attach = m_connection->prepare(u"ATTACH ? AS "_s + store::sqlIdentifier(m_attached.value(key)));
+        store::Statement attach
+            = m_connection->prepare(u"ATTACH ? AS "_s + store::sqlIdentifier(m_attached.value(key)));
         attach.bind(1, pathOf.value(key));
         attach.run();
     }
@@ -72,7 +74,8 @@ int keptTables = 0;
 }
 
 KeptRows::KeptRows(store::Connection& connection, const QStringList& declared)
-    : m_connection(connection), m_table(u"\"temp\".\"kept%1\""_s.arg(++keptTables))
+    : m_connection(connection)
+    , m_table(u"\"temp\".\"kept%1\""_s.arg(++keptTables))
 {
     m_guesses.resize(size_t(declared.size()));
     for (qsizetype i = 0; i < declared.size(); ++i) {
@@ -117,7 +120,9 @@ void ValueGuess::see(sqlite3_value* v)
         sawInt = true;
         break;
     }
-    case SQLITE_FLOAT: sawReal = true; break;
+    case SQLITE_FLOAT:
+        sawReal = true;
+        break;
     case SQLITE_TEXT: {
         sawText = true;
         // Empty text becomes null on the way; UTF-8 is never shorter than GBK.
@@ -125,8 +130,11 @@ void ValueGuess::see(sqlite3_value* v)
         if (bytes == 0 || bytes > 255) tooLong = true;
         break;
     }
-    case SQLITE_NULL: break;
-    default: sawOther = true; break;
+    case SQLITE_NULL:
+        break;
+    default:
+        sawOther = true;
+        break;
     }
 }
 

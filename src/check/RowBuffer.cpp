@@ -6,7 +6,9 @@
 using namespace Qt::StringLiterals;
 
 RowBuffer::RowBuffer(const QList<store::FieldDef>& fields, QObject* parent)
-    : store::Dataset(parent), m_connection(store::Connection::scratch()), m_fieldList(fields)
+    : store::Dataset(parent)
+    , m_connection(store::Connection::scratch())
+    , m_fieldList(fields)
 {
     // Untyped columns keep every value with the storage class it was bound with.
     QString create = u"CREATE TABLE \"main\".\"rows\" ("_s;

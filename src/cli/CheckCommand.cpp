@@ -34,9 +34,12 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     CheckRun::Path path = CheckRun::Path::Fast;
     for (const QString& a : args) {
         bool ok = true;
-        if (a == "--reference"_L1) path = CheckRun::Path::Reference;
-        else if (kind < 0 && !a.startsWith(u'-')) kind = a.toInt(&ok);
-        else ok = false;
+        if (a == "--reference"_L1)
+            path = CheckRun::Path::Reference;
+        else if (kind < 0 && !a.startsWith(u'-'))
+            kind = a.toInt(&ok);
+        else
+            ok = false;
         if (!ok || kind == 0) {
             err << checkUsage;
             return 2;

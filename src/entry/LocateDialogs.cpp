@@ -49,7 +49,8 @@ QHBoxLayout* buttonRow(QDialog* dialog, QPushButton*& ok)
 
 } // namespace
 
-void locateRecord(store::Table& table, const QString& text, bool byNumber, const QString& field, const QString& index)
+void locateRecord(
+    store::Table& table, const QString& text, bool byNumber, const QString& field, const QString& index)
 {
     if (byNumber) {
         const int n = wholeNumber(text);
@@ -66,7 +67,8 @@ void locateRecord(store::Table& table, const QString& text, bool byNumber, const
     table.setKeyValue(field, text);
     const bool found = table.gotoKey();
     if (indexed) {
-        const QString id = found && table.fieldIndex(u"id"_s) >= 0 ? table.fieldByName(u"id"_s).asString() : QString();
+        const QString id
+            = found && table.fieldIndex(u"id"_s) >= 0 ? table.fieldByName(u"id"_s).asString() : QString();
         table.setIndexName(QString());
         // Back in the order by id: stay on the row found.
         if (!id.isEmpty()) table.locate({ u"id"_s }, { id });
@@ -75,7 +77,8 @@ void locateRecord(store::Table& table, const QString& text, bool byNumber, const
 
 // --- Locate dialogs ---------------------------------------------------------------------
 
-LocateDialog::LocateDialog(const QString& objectName, const QStringList& options, QWidget* parent) : QDialog(parent)
+LocateDialog::LocateDialog(const QString& objectName, const QStringList& options, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(u"定位记录"_s);
@@ -106,7 +109,10 @@ void LocateDialog::FormActivate()
     Edit1->setFocus();
 }
 
-TF_change_r::TF_change_r(QWidget* parent) : LocateDialog(u"F_change_r"_s, { u"记录号"_s, u"编号"_s }, parent) { }
+TF_change_r::TF_change_r(QWidget* parent)
+    : LocateDialog(u"F_change_r"_s, { u"记录号"_s, u"编号"_s }, parent)
+{
+}
 
 void TF_change_r::Button1Click()
 {
@@ -132,7 +138,8 @@ void TF_change_r2::Button1Click()
 
 // --- TF_change_c ------------------------------------------------------------------------
 
-TF_change_c::TF_change_c(QWidget* parent) : QDialog(parent)
+TF_change_c::TF_change_c(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(u"F_change_c"_s);
     setWindowTitle(u"修改列宽度"_s);

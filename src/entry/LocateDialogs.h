@@ -12,7 +12,8 @@ class Table;
 
 // Moves a table to a row by position (record number) or by key. Both locate dialogs do
 // this; they differ in the keys they offer.
-void locateRecord(store::Table& table, const QString& text, bool byNumber, const QString& field, const QString& index);
+void locateRecord(
+    store::Table& table, const QString& text, bool byNumber, const QString& field, const QString& index);
 
 // "定位记录": an edit field, the options of the dialog and 确定/取消. The options keep their
 // state between showings; each showing starts with an empty field.

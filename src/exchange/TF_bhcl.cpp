@@ -1,8 +1,8 @@
 #include "TF_bhcl.h"
 
 #include "UploadImport.h"
-#include "widgets/BusyCursor.h"
 #include "widgets/AppState.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
 
@@ -69,8 +69,9 @@ TF_bhcl::TF_bhcl(QWidget* parent)
     DBGrid1 = new DbGrid(this);
     DBGrid1->setAppendAllowed(false); // a row of its own would renumber nothing
     DBGrid1->setObjectName(u"DBGrid1"_s);
-    DBGrid1->setColumns({ { u"原报表编号"_s, u"原报表编号"_s, 0, true }, { u"修改后编号"_s, u"修改后编号"_s, 0 },
-        { u"法人代码"_s, u"法人代码"_s, 0, true }, { u"企业名称"_s, u"企业名称"_s, 0, true } });
+    DBGrid1->setColumns(
+        { { u"原报表编号"_s, u"原报表编号"_s, 0, true }, { u"修改后编号"_s, u"修改后编号"_s, 0 },
+            { u"法人代码"_s, u"法人代码"_s, 0, true }, { u"企业名称"_s, u"企业名称"_s, 0, true } });
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setDataSource(&DataSource1);
     layout->addWidget(DBGrid1, 1);

@@ -10,7 +10,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-
 // "编号处理": stages a delivery of zone-enterprise tables in tmp, lets the user give
 // delivered enterprises new report numbers, and confirms the import (ImportConfirmed)
 // only when no delivered enterprise clashes with a stored one.

@@ -10,8 +10,8 @@ QString PrintLayout::paddedHead(const PrintHead& head)
     return text + QStringLiteral("  ");
 }
 
-void PrintLayout::run(const QList<PrintHead>& heads, int fields, int records, const Measures& m, bool fixedLeft,
-                      const TextWidth& textWidth)
+void PrintLayout::run(const QList<PrintHead>& heads, int fields, int records, const Measures& m,
+    bool fixedLeft, const TextWidth& textWidth)
 {
     m_pages.clear();
     m_headWidths.assign(size_t(std::max(fields, 0)), 0);

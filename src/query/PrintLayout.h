@@ -46,7 +46,7 @@ public:
     // `heads` matches the fields by position; `fields` is the number of fields printed.
     // With `fixedLeft` field 0 is printed at the left of every page instead of in a band.
     void run(const QList<PrintHead>& heads, int fields, int records, const Measures& measures, bool fixedLeft,
-             const TextWidth& textWidth);
+        const TextWidth& textWidth);
 
     const std::vector<PrintPage>& pages() const { return m_pages; }
     int pageCount() const { return int(m_pages.size()); }

@@ -19,8 +19,10 @@ QString extraConditionFor(int reportKind)
 void QueryFields::append(const DictionaryField& field)
 {
     if (field.type != "0"_L1) conditionFields.append(field);
-    if (field.type == "N"_L1 || field.type == "0"_L1) statisticsFields.append(field);
-    else classificationFields.append(field);
+    if (field.type == "N"_L1 || field.type == "0"_L1)
+        statisticsFields.append(field);
+    else
+        classificationFields.append(field);
     if (!tables.contains(field.table)) tables.append(field.table);
 }
 
@@ -43,7 +45,7 @@ QueryFields QueryFields::read(const QString& dictionary)
     for (int r = 0; r < rows; ++r) {
         const QVariantList row = table.rowAt(r);
         fields.append({ row.value(fieldText).toString(), row.value(fieldName).toString(),
-                        row.value(fieldType).toString(), tableReference(row.value(dbName).toString()) });
+            row.value(fieldType).toString(), tableReference(row.value(dbName).toString()) });
     }
     return fields;
 }

@@ -72,8 +72,10 @@ QStringList QueryStatementBuilder::fromWhere(const QStringList& tables) const
     const QString c = m_choices.combineWithOr ? u" or "_s : u" and "_s;
     const QString opener = where ? u" and "_s : u" where "_s;
     if (hasAnd && hasOr) {
-        if (where) lines << u" and ("_s + a << c << o + u')';
-        else lines << opener + a << c << o;
+        if (where)
+            lines << u" and ("_s + a << c << o + u')';
+        else
+            lines << opener + a << c << o;
     } else if (hasAnd) {
         lines << opener + a;
     } else if (hasOr) {
@@ -115,8 +117,10 @@ QStringList QueryStatementBuilder::statisticsStatement() const
     for (qsizetype k = 0; k < sums.size(); ++k) {
         const DictionaryField& f = m_fields.statisticsFields.at(sums[k]);
         const QString total = f.name + u") "_s + f.caption + u"合计"_s;
-        if (k == 0) lines << (groups.isEmpty() ? u"select sum("_s : u",sum("_s) << total;
-        else lines << u",sum("_s + total;
+        if (k == 0)
+            lines << (groups.isEmpty() ? u"select sum("_s : u",sum("_s) << total;
+        else
+            lines << u",sum("_s + total;
     }
     lines << fromWhere(tableList(Run::Statistics));
     for (qsizetype k = 0; k < groups.size(); ++k) {

@@ -54,8 +54,8 @@ class Connection
 {
 public:
     // Throws StoreError naming `displayName` when the file cannot be opened.
-    static std::shared_ptr<Connection> open(const QString& path, const QString& displayName, bool create,
-                                            bool readOnly = false);
+    static std::shared_ptr<Connection> open(
+        const QString& path, const QString& displayName, bool create, bool readOnly = false);
     static std::shared_ptr<Connection> scratch(); // private temporary database
     ~Connection();
     Connection(const Connection&) = delete;

@@ -25,7 +25,11 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 class Field
 {
 public:
-    Field(Dataset* dataset, int index) : m_dataset(dataset), m_index(index) { }
+    Field(Dataset* dataset, int index)
+        : m_dataset(dataset)
+        , m_index(index)
+    {
+    }
 
     int index() const { return m_index; }
     const FieldDef& def() const;

@@ -43,13 +43,20 @@ bool isNumeric(FieldType type)
 QString fieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Text: return u"CHAR"_s;
-    case FieldType::SmallInt: return u"SMALLINT"_s;
-    case FieldType::Integer: return u"INTEGER"_s;
-    case FieldType::Float: return u"FLOAT"_s;
-    case FieldType::Date: return u"DATE"_s;
-    case FieldType::Logical: return u"BOOLEAN"_s;
-    case FieldType::Memo: return u"MEMO"_s;
+    case FieldType::Text:
+        return u"CHAR"_s;
+    case FieldType::SmallInt:
+        return u"SMALLINT"_s;
+    case FieldType::Integer:
+        return u"INTEGER"_s;
+    case FieldType::Float:
+        return u"FLOAT"_s;
+    case FieldType::Date:
+        return u"DATE"_s;
+    case FieldType::Logical:
+        return u"BOOLEAN"_s;
+    case FieldType::Memo:
+        return u"MEMO"_s;
     }
     return u"CHAR"_s;
 }
@@ -59,15 +66,19 @@ QString sqlTypeOf(const FieldDef& field)
     // Declared types double as SQLite affinities: CHAR/TEXT are text, SMALLINT/INTEGER
     // integer, FLOAT real; DATE and BOOLEAN keep what is stored (ISO text, 0/1).
     switch (field.type) {
-    case FieldType::Text: return u"CHAR(%1)"_s.arg(field.size > 0 ? field.size : 1);
-    case FieldType::Memo: return u"TEXT"_s;
-    default: return fieldTypeName(field.type);
+    case FieldType::Text:
+        return u"CHAR(%1)"_s.arg(field.size > 0 ? field.size : 1);
+    case FieldType::Memo:
+        return u"TEXT"_s;
+    default:
+        return fieldTypeName(field.type);
     }
 }
 
 bool parseSqlType(const QString& declared, FieldType* type, int* size)
 {
-    static const QRegularExpression re(u"^\\s*([A-Za-z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?\\s*$"_s);
+    static const QRegularExpression re(
+        u"^\\s*([A-Za-z_ ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*\\d+\\s*)?\\))?\\s*$"_s);
     const auto m = re.match(declared);
     if (!m.hasMatch()) return false;
     const QString name = m.captured(1).simplified().toUpper();
@@ -84,7 +95,8 @@ bool parseSqlType(const QString& declared, FieldType* type, int* size)
     } else if (name == "INTEGER"_L1 || name == "INT"_L1 || name == "LONG"_L1 || name == "AUTOINC"_L1) {
         *type = FieldType::Integer;
     } else if (name == "FLOAT"_L1 || name == "DOUBLE"_L1 || name == "REAL"_L1 || name == "NUMERIC"_L1
-               || name == "DECIMAL"_L1 || name == "NUMBER"_L1 || name == "MONEY"_L1 || name == "DOUBLE PRECISION"_L1) {
+        || name == "DECIMAL"_L1 || name == "NUMBER"_L1 || name == "MONEY"_L1
+        || name == "DOUBLE PRECISION"_L1) {
         *type = FieldType::Float;
     } else if (name == "DATE"_L1) {
         *type = FieldType::Date;
@@ -135,7 +147,8 @@ namespace {
 QDate parseDate(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const auto* format : { "yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd", "yyyy.MM.dd", "yyyy-M-d", "yyyy/M/d" }) {
+    for (const auto* format :
+        { "yyyy-MM-dd", "yyyy/MM/dd", "yyyyMMdd", "yyyy.MM.dd", "yyyy-M-d", "yyyy/M/d" }) {
         const QDate d = QDate::fromString(t, QLatin1StringView(format));
         if (d.isValid()) return d;
     }
@@ -222,8 +235,10 @@ QVariant coerceValue(const QVariant& value, const FieldDef& field, const QString
         if (isText) {
             const QString s = value.toString().trimmed().toUpper();
             if (s.isEmpty()) return {};
-            if (s == "T"_L1 || s == "TRUE"_L1 || s == "Y"_L1 || s == "YES"_L1 || s == "1"_L1 || s == u"是"_s) return true;
-            if (s == "F"_L1 || s == "FALSE"_L1 || s == "N"_L1 || s == "NO"_L1 || s == "0"_L1 || s == u"否"_s) return false;
+            if (s == "T"_L1 || s == "TRUE"_L1 || s == "Y"_L1 || s == "YES"_L1 || s == "1"_L1 || s == u"是"_s)
+                return true;
+            if (s == "F"_L1 || s == "FALSE"_L1 || s == "N"_L1 || s == "NO"_L1 || s == "0"_L1 || s == u"否"_s)
+                return false;
             badValue(table, field, u"需要逻辑值: %1"_s.arg(value.toString()));
         }
         return value.toLongLong() != 0;
@@ -242,10 +257,14 @@ QString displayText(const QVariant& value)
         QString s = QString::number(d, 'g', 15);
         return s;
     }
-    case QMetaType::Float: return displayText(QVariant(double(value.toFloat())));
-    case QMetaType::QDate: return value.toDate().toString(u"yyyy-MM-dd"_s);
-    case QMetaType::Bool: return value.toBool() ? u"T"_s : u"F"_s;
-    default: return value.toString();
+    case QMetaType::Float:
+        return displayText(QVariant(double(value.toFloat())));
+    case QMetaType::QDate:
+        return value.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::Bool:
+        return value.toBool() ? u"T"_s : u"F"_s;
+    default:
+        return value.toString();
     }
 }
 

@@ -56,7 +56,8 @@ struct SqlTranslation
 // given the file name as written; equal names, ignoring letter case and a missing ".db",
 // must get the same schema). Throws StoreError with a clear message on a statement it
 // cannot read (unterminated quote, missing table name, …).
-SqlTranslation translateSql(const QString& text, const std::function<QString(const QString& fileName)>& schemaOf);
+SqlTranslation translateSql(
+    const QString& text, const std::function<QString(const QString& fileName)>& schemaOf);
 
 // Translates an expression (check constraint, filter) over one table's columns: the same
 // constant and operator rules, no table references.

@@ -9,7 +9,11 @@ namespace store {
 class StoreError : public std::exception
 {
 public:
-    explicit StoreError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) { }
+    explicit StoreError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
     const QString& message() const { return m_message; }
     void setMessage(QString message)
     {

@@ -12,7 +12,11 @@ namespace {
 class GbkLengthValidator : public QValidator
 {
 public:
-    GbkLengthValidator(int bytes, QObject* parent) : QValidator(parent), m_bytes(bytes) { }
+    GbkLengthValidator(int bytes, QObject* parent)
+        : QValidator(parent)
+        , m_bytes(bytes)
+    {
+    }
 
     State validate(QString& input, int&) const override
     {
@@ -37,18 +41,38 @@ QString qtInputMask(const QString& editMask)
     for (qsizetype i = 0; i < mask.size(); ++i) {
         const QChar c = mask[i];
         switch (c.unicode()) {
-        case '0': out += u'9'; break;
-        case '9': out += u'0'; break;
-        case 'A': out += u'N'; break;
-        case 'a': out += u'n'; break;
-        case 'L': out += u'A'; break;
-        case 'l': out += u'a'; break;
-        case 'C': out += u'X'; break;
-        case 'c': out += u'x'; break;
-        case '#': out += u'#'; break;
+        case '0':
+            out += u'9';
+            break;
+        case '9':
+            out += u'0';
+            break;
+        case 'A':
+            out += u'N';
+            break;
+        case 'a':
+            out += u'n';
+            break;
+        case 'L':
+            out += u'A';
+            break;
+        case 'l':
+            out += u'a';
+            break;
+        case 'C':
+            out += u'X';
+            break;
+        case 'c':
+            out += u'x';
+            break;
+        case '#':
+            out += u'#';
+            break;
         case '>':
         case '<':
-        case '!': out += c == u'!' ? QString() : QString(c); break;
+        case '!':
+            out += c == u'!' ? QString() : QString(c);
+            break;
         case '\\':
             out += u'\\';
             if (i + 1 < mask.size()) out += mask[++i];
@@ -79,10 +103,12 @@ void applyFieldInput(QLineEdit* edit, const store::FieldDef& field, const QStrin
         validator = new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*"_s), edit);
         break;
     case store::FieldType::Float:
-        validator = new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]*\\.?[0-9]*([eE][-+]?[0-9]*)?"_s), edit);
+        validator = new QRegularExpressionValidator(
+            QRegularExpression(u"-?[0-9]*\\.?[0-9]*([eE][-+]?[0-9]*)?"_s), edit);
         break;
     case store::FieldType::Date:
-        validator = new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}-?[0-9]{0,2}-?[0-9]{0,2}"_s), edit);
+        validator = new QRegularExpressionValidator(
+            QRegularExpression(u"[0-9]{0,4}-?[0-9]{0,2}-?[0-9]{0,2}"_s), edit);
         break;
     default:
         break;

@@ -44,10 +44,11 @@ void TestEntryOps::loadFieldChecks()
 {
     EntryFixture fx;
     EntryFixture::sql(u"delete from \"kfq1_chk.db\""_s);
-    EntryFixture::sql(u"insert into \"kfq1_chk.db\" (status, field_value, field_text, field_name, field_mask) values "
-                      u"('错误', 'qa04 is not null', '名称不能为空', 'qa04', ''), "
-                      u"('警告', 'qa05 is not null', '地址不能为空', 'qa05', '000000;1;_'), "
-                      u"('错误 ', 'qa06 is not null', '不是错误', 'qa06', '')"_s);
+    EntryFixture::sql(
+        u"insert into \"kfq1_chk.db\" (status, field_value, field_text, field_name, field_mask) values "
+        u"('错误', 'qa04 is not null', '名称不能为空', 'qa04', ''), "
+        u"('警告', 'qa05 is not null', '地址不能为空', 'qa05', '000000;1;_'), "
+        u"('错误 ', 'qa06 is not null', '不是错误', 'qa06', '')"_s);
     store::Table t;
     t.setTableName(u"kfq_1.db"_s);
     entry::loadFieldChecks(t, fx.shared.Table1, u"kfq1_chk"_s);
@@ -71,8 +72,9 @@ void TestEntryOps::loadFieldChecks()
 void TestEntryOps::loadFieldChecksUnknownField()
 {
     EntryFixture fx;
-    EntryFixture::sql(u"insert into \"kfq1_chk.db\" (status, field_value, field_text, field_name, field_mask) values "
-                      u"('警告', '1', 'x', 'no_such_field', '000')"_s);
+    EntryFixture::sql(
+        u"insert into \"kfq1_chk.db\" (status, field_value, field_text, field_name, field_mask) values "
+        u"('警告', '1', 'x', 'no_such_field', '000')"_s);
     store::Table t;
     t.setTableName(u"kfq_1.db"_s);
     QVERIFY_THROWS_EXCEPTION(store::StoreError, entry::loadFieldChecks(t, fx.shared.Table1, u"kfq1_chk"_s));
@@ -98,8 +100,10 @@ void TestEntryOps::statusLine_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QString>("text");
-    QTest::newRow("full") << int(entry::StatusForm::Full) << false << u"报表编号: 000007  当前记录: 3  总记录: 9  未修改"_s;
-    QTest::newRow("full editing") << int(entry::StatusForm::Full) << true << u"报表编号: 000007  当前记录: 3  总记录: 9  已修改"_s;
+    QTest::newRow("full") << int(entry::StatusForm::Full) << false
+                          << u"报表编号: 000007  当前记录: 3  总记录: 9  未修改"_s;
+    QTest::newRow("full editing") << int(entry::StatusForm::Full) << true
+                                  << u"报表编号: 000007  当前记录: 3  总记录: 9  已修改"_s;
     QTest::newRow("short") << int(entry::StatusForm::Short) << true << u"当前记录:3  总记录:9  已修改"_s;
 }
 
@@ -116,8 +120,10 @@ void TestEntryOps::mergeDetailRows()
     EntryFixture fx;
     EntryFixture::addProduct(u"000001"_s, u"1"_s);
     EntryFixture::sql(u"update \"kfq_2.db\" set qe17='3', qe14=9"_s);
-    EntryFixture::sql(u"create table \"in2.db\" (qa01 char(6), qe01 char(4), qe02 char(50), qe14 float, pxh char(3))"_s);
-    EntryFixture::sql(u"insert into \"in2.db\" values ('000001','1','新名', null, '110'), ('000002','1','别的', 4, '')"_s);
+    EntryFixture::sql(
+        u"create table \"in2.db\" (qa01 char(6), qe01 char(4), qe02 char(50), qe14 float, pxh char(3))"_s);
+    EntryFixture::sql(
+        u"insert into \"in2.db\" values ('000001','1','新名', null, '110'), ('000002','1','别的', 4, '')"_s);
     store::Table source, target;
     openProductMerge(source, target);
     entry::MergeKeys keys = productKeys();

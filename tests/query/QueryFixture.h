@@ -12,7 +12,8 @@ namespace fixture {
 
 using namespace Qt::StringLiterals;
 
-inline void makeTable(const QString& name, const QList<store::FieldDef>& fields, const QList<QVariantList>& rows)
+inline void makeTable(
+    const QString& name, const QList<store::FieldDef>& fields, const QList<QVariantList>& rows)
 {
     store::TableSchema schema;
     schema.fields = fields;
@@ -45,9 +46,10 @@ inline void makeDictionary(const QString& name, const QList<QStringList>& rows)
     QList<QVariantList> values;
     for (const QStringList& r : rows)
         values.append({ r.value(0), r.value(1), r.value(2), r.value(3) });
-    makeTable(name, { text(u"db_name"_s, 20), text(u"field_name"_s, 20), text(u"field_type"_s, 1),
-                      text(u"field_text"_s, 40) },
-              values);
+    makeTable(name,
+        { text(u"db_name"_s, 20), text(u"field_name"_s, 20), text(u"field_type"_s, 1),
+            text(u"field_text"_s, 40) },
+        values);
 }
 
 // Every row of a table, values as the store gives them.
@@ -70,9 +72,10 @@ inline void makePrintCopy(int count, const QString& namePrefix, double factor)
     QList<QVariantList> rows;
     for (int i = 1; i <= count; ++i)
         rows.append({ u"%1"_s.arg(i, 6, 10, QChar(u'0')), namePrefix + QString::number(i), i * factor });
-    makeTable(u"query_p.db"_s, { text(u"报表编号"_s, 6), text(u"企业名称"_s, 40), number(u"总收入合计"_s) }, rows);
+    makeTable(
+        u"query_p.db"_s, { text(u"报表编号"_s, 6), text(u"企业名称"_s, 40), number(u"总收入合计"_s) }, rows);
     makeTable(u"bt_p.db"_s, { text(u"表头文字"_s, 255), { u"列宽度"_s, store::FieldType::SmallInt, 0, 0 } },
-              { { u"报表编号"_s, 6 }, { u"企业名称"_s, 40 }, { u"总收入合计"_s, 10 } });
+        { { u"报表编号"_s, 6 }, { u"企业名称"_s, 40 }, { u"总收入合计"_s, 10 } });
 }
 
 } // namespace fixture

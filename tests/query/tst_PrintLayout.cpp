@@ -83,8 +83,8 @@ void TestPrintLayout::pages_data()
     // Each head is 12 bytes padded: 120 units. A page of width 300 holds two (240 < 290).
     QTest::newRow("2 bands x 100 rows at 40 a page")
         << heads(4) << 100 << 300
-        << QList<Page> { { 0, 2, 0, 40 }, { 0, 2, 40, 40 }, { 0, 2, 80, 20 },
-                         { 2, 2, 0, 40 }, { 2, 2, 40, 40 }, { 2, 2, 80, 20 } };
+        << QList<Page> { { 0, 2, 0, 40 }, { 0, 2, 40, 40 }, { 0, 2, 80, 20 }, { 2, 2, 0, 40 },
+               { 2, 2, 40, 40 }, { 2, 2, 80, 20 } };
     QTest::newRow("exactly one page of rows") << heads(2) << 40 << 300 << QList<Page> { { 0, 2, 0, 40 } };
     QTest::newRow("one row more opens a page")
         << heads(2) << 41 << 300 << QList<Page> { { 0, 2, 0, 40 }, { 0, 2, 40, 1 } };
@@ -98,8 +98,8 @@ void TestPrintLayout::pages_data()
     wide[1] = { u"企业详细名称企业详细名称企业详细名称"_s, 40 }; // 380 units, wider than the page
     QTest::newRow("an over-wide column alone on its pages")
         << wide << 50 << 300
-        << QList<Page> { { 0, 1, 0, 40 }, { 0, 1, 40, 10 }, { 1, 1, 0, 40 }, { 1, 1, 40, 10 }, { 2, 1, 0, 40 },
-                         { 2, 1, 40, 10 } };
+        << QList<Page> { { 0, 1, 0, 40 }, { 0, 1, 40, 10 }, { 1, 1, 0, 40 }, { 1, 1, 40, 10 },
+               { 2, 1, 0, 40 }, { 2, 1, 40, 10 } };
     QTest::newRow("heads missing from bt_p.db count as empty")
         << QList<PrintHead> {} << 1 << 300 << QList<Page> { { 0, 3, 0, 1 } };
 }

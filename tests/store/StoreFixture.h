@@ -10,7 +10,8 @@
 class WorkDirFixture
 {
 public:
-    WorkDirFixture() : m_previous(QDir::currentPath())
+    WorkDirFixture()
+        : m_previous(QDir::currentPath())
     {
         QVERIFY_THROWS_NO_EXCEPTION(QDir::setCurrent(m_dir.path()));
         QDir().mkdir(QStringLiteral("tmp"));
@@ -39,13 +40,13 @@ inline store::TableSchema masterSchema()
 {
     using store::FieldType;
     store::TableSchema s;
-    s.fields = { textField(QStringLiteral("id"), 25),        textField(QStringLiteral("QA01"), 25),
-                 textField(QStringLiteral("QA04"), 60),      field(QStringLiteral("qa_one"), FieldType::SmallInt),
-                 field(QStringLiteral("QC05"), FieldType::Float), field(QStringLiteral("QD01"), FieldType::Integer),
-                 field(QStringLiteral("QB04"), FieldType::Date) };
+    s.fields = { textField(QStringLiteral("id"), 25), textField(QStringLiteral("QA01"), 25),
+        textField(QStringLiteral("QA04"), 60), field(QStringLiteral("qa_one"), FieldType::SmallInt),
+        field(QStringLiteral("QC05"), FieldType::Float), field(QStringLiteral("QD01"), FieldType::Integer),
+        field(QStringLiteral("QB04"), FieldType::Date) };
     s.indexes = { { QString(), { QStringLiteral("id") }, true, true, false },
-                  { QStringLiteral("kfq_1"), { QStringLiteral("QA01") }, false, true, false },
-                  { QStringLiteral("kfq_13"), { QStringLiteral("QA04") }, false, true, true } };
+        { QStringLiteral("kfq_1"), { QStringLiteral("QA01") }, false, true, false },
+        { QStringLiteral("kfq_13"), { QStringLiteral("QA04") }, false, true, true } };
     return s;
 }
 
@@ -55,10 +56,11 @@ inline store::TableSchema detailSchema()
     using store::FieldType;
     store::TableSchema s;
     s.fields = { textField(QStringLiteral("id"), 30), textField(QStringLiteral("QA01"), 25),
-                 textField(QStringLiteral("QE01"), 4), textField(QStringLiteral("QE02"), 40),
-                 field(QStringLiteral("QE14"), FieldType::Float) };
+        textField(QStringLiteral("QE01"), 4), textField(QStringLiteral("QE02"), 40),
+        field(QStringLiteral("QE14"), FieldType::Float) };
     s.indexes = { { QString(), { QStringLiteral("id") }, true, true, false },
-                  { QStringLiteral("kfq_2"), { QStringLiteral("QA01"), QStringLiteral("QE01") }, false, false, false } };
+        { QStringLiteral("kfq_2"), { QStringLiteral("QA01"), QStringLiteral("QE01") }, false, false,
+            false } };
     return s;
 }
 

@@ -40,7 +40,7 @@ void TestDurability::killedWriterKeepsEveryReturnedRow()
     if (mode == "batch"_L1) {
         store::TableSchema src;
         src.fields = { textField(u"id"_s, 30), textField(u"QA01"_s, 25), textField(u"QE01"_s, 4),
-                       textField(u"QE02"_s, 40) };
+            textField(u"QE02"_s, 40) };
         Table::createTable(u"src.db"_s, src);
         Table s;
         s.setTableName(u"src.db"_s);
@@ -75,7 +75,8 @@ void TestDurability::killedWriterKeepsEveryReturnedRow()
     Table t;
     t.setTableName(u"kfq_2.db"_s);
     t.open();
-    QVERIFY2(t.recordCount() >= reported, qPrintable(u"%1 rows, %2 reported"_s.arg(t.recordCount()).arg(reported)));
+    QVERIFY2(t.recordCount() >= reported,
+        qPrintable(u"%1 rows, %2 reported"_s.arg(t.recordCount()).arg(reported)));
     for (int r = 0; r < t.recordCount(); r += 97)
         QVERIFY(!t.rowAt(r).isEmpty());
     appendRow(t, { u"after_1"_s, u"X"_s, u"1"_s });

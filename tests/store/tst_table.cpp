@@ -73,7 +73,8 @@ void TestTable::createOpenAndTypedValues()
         QCOMPARE(t.state(), store::DatasetState::Browse);
         QCOMPARE(t.recordCount(), 0);
         QCOMPARE(t.recNo(), 0);
-        appendRow(t, { u"0001"_s, u"0001"_s, u"北京测试科技有限公司"_s, 1, u"12345.67"_s, 250, u"2012-03-04"_s });
+        appendRow(
+            t, { u"0001"_s, u"0001"_s, u"北京测试科技有限公司"_s, 1, u"12345.67"_s, 250, u"2012-03-04"_s });
     }
     Table t;
     t.setTableName(u"KFQ_1"_s);
@@ -178,7 +179,8 @@ void TestTable::duplicateKeys_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("primary") << u"0001"_s << u"0009"_s << u"其他公司"_s << u"Key violation."_s;
     QTest::newRow("blank primary twice") << QString() << u"0009"_s << u"其他公司"_s << u"Key violation."_s;
-    QTest::newRow("unique secondary names its index") << u"0002"_s << u"0001"_s << u"其他公司"_s << u"kfq_1"_s;
+    QTest::newRow("unique secondary names its index")
+        << u"0002"_s << u"0001"_s << u"其他公司"_s << u"kfq_1"_s;
     QTest::newRow("case-insensitive unique index") << u"0002"_s << u"0002"_s << u"ACME 公司"_s << u"kfq_13"_s;
 }
 
@@ -199,8 +201,11 @@ void TestTable::duplicateKeys()
         appendRow(t, { id.isEmpty() ? QVariant() : QVariant(id), qa01, qa04 });
         QFAIL("the duplicate was stored");
     } catch (const StoreError& e) {
-        if (message == "Key violation."_L1) QCOMPARE(e.message(), message);
-        else QVERIFY2(e.message().contains(message) && e.message() != "Key violation."_L1, qPrintable(e.message()));
+        if (message == "Key violation."_L1)
+            QCOMPARE(e.message(), message);
+        else
+            QVERIFY2(
+                e.message().contains(message) && e.message() != "Key violation."_L1, qPrintable(e.message()));
     }
     QCOMPARE(t.state(), store::DatasetState::Insert); // the row stays for correction
     t.cancel();
@@ -369,8 +374,9 @@ void TestTable::constraintsAndCountedSuspension()
     Table::createTable(u"kfq_1.db"_s, masterSchema());
     Table t;
     t.setTableName(u"kfq_1.db"_s);
-    t.setConstraints({ { u"QC05>=0"_s, u"总收入不能为负"_s }, { u"qa04 is not null"_s, u"企业名称不能为空"_s },
-                       { u"QD01 is null or QD01<100000"_s, u"从业人员过多"_s } });
+    t.setConstraints(
+        { { u"QC05>=0"_s, u"总收入不能为负"_s }, { u"qa04 is not null"_s, u"企业名称不能为空"_s },
+            { u"QD01 is null or QD01<100000"_s, u"从业人员过多"_s } });
     t.open();
     auto tryStore = [&](const QVariantList& row) -> QString {
         try {
@@ -399,7 +405,8 @@ void TestTable::constraintsAndCountedSuspension()
         bad.open();
         QFAIL("a rule on a missing field opened");
     } catch (const StoreError& e) {
-        QVERIFY2(e.message().contains(u"kfq_1.db"_s) && e.message().contains(u"nosuch"_s), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"kfq_1.db"_s) && e.message().contains(u"nosuch"_s),
+            qPrintable(e.message()));
     }
     QVERIFY(!bad.isOpen());
 }
@@ -498,7 +505,8 @@ void TestTable::badFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("name");
     QTest::newRow("missing") << QByteArray() << u"missing.db"_s;
-    QTest::newRow("not a table") << QByteArray("hello, this is no table at all\n").repeated(10) << u"text.db"_s;
+    QTest::newRow("not a table") << QByteArray("hello, this is no table at all\n").repeated(10)
+                                 << u"text.db"_s;
     QTest::newRow("empty file") << QByteArray("") << u"empty.db"_s;
     QTest::newRow("truncated") << QByteArray("TRUNCATE") << u"kfq_1.db"_s;
     QTest::newRow("corrupted") << QByteArray("CORRUPT") << u"kfq_1.db"_s;
