@@ -35,7 +35,7 @@ fuzz: deps
 	  $$f -max_total_time=60 -artifact_prefix=$(BUILD)-fuzz/ $(BUILD)-fuzz/corpus-$$(basename $$f) || exit 1; done
 
 format:
-	@cmake --build $(BUILD) --target format
+	@scripts/check-format.sh --fix
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-fuzz
