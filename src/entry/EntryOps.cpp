@@ -66,7 +66,7 @@ QString statusLineText(StatusForm form, const QString& reportNumber, int recNo, 
 }
 
 int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
-    const std::function<void(int row)>& progress)
+    const std::function<void(int row)>& progress, MergeCounts* counts)
 {
     const bool ordered = !keys.keyIndex.isEmpty();
     if (ordered) {
@@ -119,7 +119,8 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         target.setKey();
         target.setKeyValue(0, key);
         if (subFrom >= 0) target.setKeyValue(1, sub);
-        if (target.gotoKey())
+        const bool found = target.gotoKey();
+        if (found)
             target.edit();
         else
             target.append();
@@ -134,6 +135,7 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         if (id >= 0) target.setValue(id, prefix + key + (subFrom >= 0 ? keys.idSeparator + sub : QString()));
         target.post();
         ++stored;
+        if (counts) ++(found ? counts->updated : counts->appended);
         if (progress) progress(++row);
     }
     return stored;

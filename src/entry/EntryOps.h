@@ -41,12 +41,20 @@ struct MergeKeys
     std::function<bool(store::Dataset& source)> accept;
 };
 
+// What a merge stored, so far: rows added to the target and rows overwritten in it.
+struct MergeCounts
+{
+    int appended = 0;
+    int updated = 0;
+};
+
 // Copies every row of `source` into `target` by key: found rows are overwritten in the
 // fields the source has, missing ones appended; numeric nulls of the source become 0. Rows
 // are stored through the target's own hooks. Stops with the store's error at the first
 // row that cannot be stored, keeping the rows before it. `progress` gets the source row
-// number after each row taken. Returns the rows stored.
+// number after each row taken. Returns the rows stored; `counts`, when given, tells them
+// apart and is kept up to date row by row, so it holds what was stored before an error.
 int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
-    const std::function<void(int row)>& progress = {});
+    const std::function<void(int row)>& progress = {}, MergeCounts* counts = nullptr);
 
 } // namespace entry

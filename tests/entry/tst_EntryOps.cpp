@@ -128,8 +128,13 @@ void TestEntryOps::mergeDetailRows()
     openProductMerge(source, target);
     entry::MergeKeys keys = productKeys();
     QList<int> progress;
-    QCOMPARE(entry::mergeRows(source, target, keys, [&](int row) { progress << row; }), 2);
+    entry::MergeCounts counts;
+    QCOMPARE(entry::mergeRows(
+                 source, target, keys, [&](int row) { progress << row; }, &counts),
+        2);
     QCOMPARE(progress, (QList<int> { 1, 2 }));
+    QCOMPARE(counts.updated, 1);
+    QCOMPARE(counts.appended, 1);
     store::Query q;
     q.setSql(u"select id, qe02, qe14, qe17, pxh, qe_one from \"kfq_2.db\" order by id"_s);
     q.open();
