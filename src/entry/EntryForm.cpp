@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -871,17 +872,26 @@ void EntryForm::ToolButton9Click()
         EntryForm* f;
         ~Back()
         {
+            f->endMergeNote();
             f->setActive(&f->Table1, &f->DataSource1);
             f->showFirstPage();
             cleanup([this] { f->syncPage(); });
         }
     } back { this };
+    beginMergeNote(entry::actionCaption(Action::Merge));
     mergeInto(Table1, &DataSource1, m_def.master);
     for (auto& d : m_details)
         mergeInto(*d->table, d->source.get(), d->def);
 }
 
 void EntryForm::ToolButton11Click() { }
+
+void EntryForm::beginMergeNote(const QString& action)
+{
+    m_noteAction = action;
+    m_noteParts.clear();
+    StatusBar1->setNote(QString());
+}
 
 // --- Storing ----------------------------------------------------------------------------
 
@@ -1091,8 +1101,16 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
         std::vector<int> unlinked;
         bool master;
         bool suspended;
+        entry::MergeCounts counts;
         ~Finish()
         {
+            if (!f->m_noteAction.isEmpty()) {
+                f->m_noteParts.append(
+                    u"%1 追加 %2 行、更新 %3 行%4"_s.arg(QFileInfo(target.tableName()).fileName(),
+                        QString::number(counts.appended), QString::number(counts.updated),
+                        std::uncaught_exceptions() ? u"后出错停止"_s : QString()));
+                f->StatusBar1->setNote(f->m_noteAction + u"："_s + f->m_noteParts.join(u"；"_s));
+            }
             cleanup([this] {
                 if (target.isEditing()) target.cancel();
             });
@@ -1126,7 +1144,8 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     keys.clearPxh = policy.clearPxhOnMerge;
     keys.pxhLeadsId = policy.pxhLeadsId;
     keys.accept = [this](store::Dataset& row) { return takeMergeRow(row); };
-    entry::mergeRows(source, target, keys, [this](int row) { StatusBar1->setProgress(row); });
+    entry::mergeRows(
+        source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &finish.counts);
 }
 
 // --- Keys -------------------------------------------------------------------------------

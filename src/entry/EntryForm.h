@@ -235,6 +235,10 @@ protected:
     void setPanel(QWidget* content);
     // A window without a cover names the box that holds the master's number.
     void setNumberEdit(DbEdit* edit) { coverNumber = edit; }
+    // "数据追加" and "数据入库" tell in the status line what they did: between these two
+    // calls every mergeFromFile adds its table's appended and updated rows to the note.
+    void beginMergeNote(const QString& action);
+    void endMergeNote() { m_noteAction.clear(); }
     // A button of the window's own, placed in the toolbar before position `at`.
     QToolButton* insertToolButton(int at, const QString& caption, const QString& name);
 
@@ -288,6 +292,8 @@ private:
     bool m_closing = false;
     bool m_filterInstalled = false;
     bool m_openFailed = false;
+    QString m_noteAction; // empty: merges leave the status line's note alone
+    QStringList m_noteParts;
     QList<QWidget*> m_pages; // every page, in order, hidden or not
     QStringList m_pageTitles;
 };

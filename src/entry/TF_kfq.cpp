@@ -417,6 +417,7 @@ void TF_kfq::ToolButton11Click()
         FileDialog& dialog;
         ~Back()
         {
+            f->endMergeNote();
             dialog.fileName.clear();
             dialog.setFilter(u"*.db;*.dbf|*.db;*.dbf"_s);
             dialog.filterIndex = 0;
@@ -450,6 +451,7 @@ void TF_kfq::ToolButton11Click()
         }
         if (ImportConfirmed) {
             BusyCursor busy;
+            beginMergeNote(entry::actionCaption(entry::Action::Upload));
             store::Table& source = sharedComponents().Table1;
             store::Table* targets[] = { &Table1, &Table2, &Table5 };
             DataSource* sources[] = { &DataSource1, detail(0).source.get(), detail(1).source.get() };

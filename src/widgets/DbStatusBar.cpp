@@ -8,6 +8,7 @@
 DbStatusBar::DbStatusBar(QWidget* parent)
     : QStatusBar(parent)
     , m_label(new QLabel(this))
+    , m_note(new QLabel(this))
     , m_progress(new QProgressBar(this))
 {
     setSizeGripEnabled(false);
@@ -15,6 +16,10 @@ DbStatusBar::DbStatusBar(QWidget* parent)
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
     // Double clicks on the text must reach the bar.
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    addWidget(m_note, 2);
+    m_note->setWordWrap(true);
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->hide();
     m_progress->setTextVisible(true);
     m_progress->hide();
 }
@@ -27,6 +32,17 @@ void DbStatusBar::setSimpleText(const QString& text)
 QString DbStatusBar::simpleText() const
 {
     return m_label->text();
+}
+
+void DbStatusBar::setNote(const QString& text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}
+
+QString DbStatusBar::note() const
+{
+    return m_note->text();
 }
 
 void DbStatusBar::showProgress(int maximum)

@@ -16,6 +16,10 @@ public:
 
     void setSimpleText(const QString& text);
     QString simpleText() const;
+    // A second part after the simple text, telling how a long run ended; it stays until
+    // replaced and wraps rather than pushing the simple text out.
+    void setNote(const QString& text);
+    QString note() const;
 
     QProgressBar* progressBar() const { return m_progress; }
     // Lays the progress bar over the status bar (same top and width) at position 0.
@@ -33,5 +37,6 @@ protected:
 
 private:
     QLabel* m_label;
+    QLabel* m_note;
     QProgressBar* m_progress;
 };

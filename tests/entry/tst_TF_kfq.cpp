@@ -510,11 +510,15 @@ void TestTF_kfq::mergeOverwritesSourceFields()
     QVERIFY(w->Table1.constraintsActive());
     QCOMPARE(w->ActiveTable, &w->Table1);
     QVERIFY(!w->StatusBar1->isProgressShown());
+    // The status line says what happened, without a box to click away.
+    QCOMPARE(w->StatusBar1->note(), u"数据追加：kfq_1.db 追加 1 行、更新 1 行"_s);
+    QVERIFY(fx->fake.messages().isEmpty());
     // The same file again leaves the tables as they are.
     fx->fake.setNextFileName(u"in1.db"_s);
     fx->fake.setNextAnswer(false);
     w->button(u"数据追加"_s)->click();
     QCOMPARE(EntryFixture::column(u"select count(*) from \"kfq_1.db\""_s), QStringList { u"2"_s });
+    QCOMPARE(w->StatusBar1->note(), u"数据追加：kfq_1.db 追加 0 行、更新 2 行"_s);
 }
 
 void TestTF_kfq::mergeCancelledChangesNothing()
@@ -548,6 +552,7 @@ void TestTF_kfq::mergeStopsAtClash()
     QVERIFY(!w->Table1.isEditing());
     QVERIFY(w->Table1.constraintsActive());
     QVERIFY(!w->StatusBar1->isProgressShown());
+    QCOMPARE(w->StatusBar1->note(), u"数据追加：kfq_1.db 追加 1 行、更新 0 行后出错停止"_s);
 }
 
 void TestTF_kfq::mergeProductsWithoutReturns()
@@ -565,6 +570,7 @@ void TestTF_kfq::mergeProductsWithoutReturns()
     QCOMPARE(EntryFixture::column(u"select id || '|' || qe_one from \"kfq_2.db\" order by id"_s),
         (QStringList { u"000001_1|1.0"_s, u"000002_1|1.0"_s }));
     QVERIFY(w->Table2.master());
+    QCOMPARE(w->StatusBar1->note(), u"数据追加：kfq_2.db 追加 2 行、更新 0 行"_s);
 }
 
 void TestTF_kfq::locateOnOpen_data()

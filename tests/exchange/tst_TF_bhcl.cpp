@@ -202,6 +202,8 @@ QCOMPARE(ExchangeFixture::column(u"select id from \"kfq_5.db\""_s), QStringList 
 QVERIFY(!ExchangeFixture::anyUploadLeft());
 QCOMPARE(kfq->Table1.recordCount(), 3);
 QVERIFY(!kfq->StatusBar1->isProgressShown());
+QCOMPARE(kfq->StatusBar1->note(),
+    u"数据入库：kfq_1.db 追加 2 行、更新 0 行；kfq_2.db 追加 2 行、更新 0 行；kfq_5.db 追加 1 行、更新 0 行"_s);
 }
 
 void TestTF_bhcl::sameNumberAndCodeUpdates()
@@ -214,6 +216,7 @@ void TestTF_bhcl::sameNumberAndCodeUpdates()
 QVERIFY(confirmedAtClose);
 QCOMPARE(ExchangeFixture::column(u"select qa01 || '|' || qc02 from \"kfq_1.db\""_s),
     QStringList { u"000001|7.0"_s });
+QVERIFY(kfq->StatusBar1->note().startsWith(u"数据入库：kfq_1.db 追加 0 行、更新 1 行；"_s));
 }
 
 void TestTF_bhcl::clashListedThenRenumbered()
