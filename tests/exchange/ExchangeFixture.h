@@ -62,7 +62,6 @@ struct ExchangeFixture : EntryFixture
         return false;
     }
 
-#ifdef PX_FIXTURE_GEN
     // Replaces the delivery with legacy Paradox tables written by pxlib: a few of each
     // table's fields, as older software delivered them. `rows` are "number|name|code"
     // enterprises; each gets product 1 and project 1.
@@ -91,5 +90,4 @@ struct ExchangeFixture : EntryFixture
             QCOMPARE(store::formatOf(files[i]), store::TableFormat::Paradox);
         }
     }
-#endif
 };

@@ -185,7 +185,6 @@ private Q_SLOTS:
         QCOMPARE(leftovers(fx->dir.filePath(u"bak"_s)), QStringList());
     }
 
-#ifdef VELTO_CLI
     // The nightly backup killed at any moment: every backup file is the old or the new one.
     void killedBackupLeavesWholeFiles()
     {
@@ -228,7 +227,6 @@ private Q_SLOTS:
         m.backup({ 0 });
         QCOMPARE(hashes(u"bak/"_s, files), fresh);
     }
-#endif
 
     void restoreStopsAtOpenTable()
     {

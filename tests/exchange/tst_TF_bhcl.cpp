@@ -368,7 +368,6 @@ QVERIFY(QFile::remove(u"in/kfq_5.db"_s));
 
     void TestTF_bhcl::paradoxDelivery()
     {
-#ifdef PX_FIXTURE_GEN
         EntryFixture::addEnterprise(u"000007"_s, u"甲公司"_s, u"10000000-1"_s);
         fx->deliverParadox({ u"000007|丙公司|30000000-3"_s, u"000008|丁公司|40000000-4"_s });
         if (QTest::currentTestFailed()) return;
@@ -389,9 +388,6 @@ QVERIFY(QFile::remove(u"in/kfq_5.db"_s));
     QVERIFY(!ExchangeFixture::anyUploadLeft());
     // The delivery itself is left as it came.
     QCOMPARE(store::formatOf(u"in/kfq_1.db"_s), store::TableFormat::Paradox);
-#else
-        QSKIP("pxlib fixture generator not built");
-#endif
     }
 
     void TestTF_bhcl::screenshot()

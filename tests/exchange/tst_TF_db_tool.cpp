@@ -291,7 +291,6 @@ private Q_SLOTS:
         QCOMPARE(w->Table1.recordCount(), 2);
     }
 
-#ifdef PX_FIXTURE_GEN
     void paradoxTableIsReadOnly()
     {
         ExchangeFixture::deliverParadox({ u"000007|老公司|70000000-7"_s });
@@ -303,7 +302,6 @@ private Q_SLOTS:
             fx->fake.exceptions().first().contains(u"只读"_s), qPrintable(fx->fake.exceptions().first()));
         QVERIFY(!w->Table1.isEditing());
     }
-#endif
 };
 
 QTEST_MAIN(TestTF_db_tool)

@@ -142,7 +142,6 @@ void TestUploadImport::stageNeedsTmp()
 
 void TestUploadImport::stageParadox()
 {
-#ifdef PX_FIXTURE_GEN
     fx->deliverParadox({ u"000007|丙公司|30000000-3"_s, u"000008|丁公司|40000000-4"_s });
     if (QTest::currentTestFailed()) return;
     staged();
@@ -155,9 +154,6 @@ void TestUploadImport::stageParadox()
     QCOMPARE(UploadImport::renumber(edited({ u"0=000017"_s })), 1);
     QCOMPARE(ExchangeFixture::column(u"select qa01 from \"tmp\\kfq_2.db\" order by id"_s),
         (QStringList { u"000017"_s, u"000008"_s }));
-#else
-    QSKIP("pxlib fixture generator not built");
-#endif
 }
 
 void TestUploadImport::listInDeliveredOrder()
