@@ -409,7 +409,7 @@ int main(int argc, char** argv)
         print("upload_window_first_press", firstPress, "ms");
         print("upload_window_second_press", secondPress, "ms");
         print("upload_window_whole_import", total, "ms");
-        print("upload_window_confirmed", ImportConfirmed ? 1 : 0, "flag");
+        print("upload_window_confirmed", F_bhcl && F_bhcl->importConfirmed() ? 1 : 0, "flag");
         print("upload_window_enterprises_after", window.Table1.recordCount(), "rows");
         window.close();
     }

@@ -158,7 +158,7 @@ void TF_check::preparePrintout()
     DataSource1->setDataSet(nullptr);
     if (!Table1.isOpen()) Table1.open();
     if (!F_check_p) {
-        if (auto* w = qobject_cast<TF_check_p*>(windowRegistry().window(u"TF_check_p"_s, this)); w)
+        if (auto* w = windowRegistry().window<TF_check_p>(this); w)
             F_check_p = w;
         else
             F_check_p = new TF_check_p(this);

@@ -7,6 +7,7 @@
 #include "widgets/BusyCursor.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbStatusBar.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/ScrollPage.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
@@ -82,7 +83,7 @@ EntryDefinition singleTableDefinition(int reportKind, const EntryTable& table)
     def.toolbar = { Action::Prior, Action::Next, Action::First, Action::Last, Action::Insert, Action::Delete,
         Action::Save, Action::Cancel, Action::Merge, Action::Close };
     def.statusForm = entry::StatusForm::Short;
-    def.locateDialog = u"TF_change_r"_s;
+    def.locateDialog = &TF_change_r::staticMetaObject;
     def.locateField = kind ? kind->locateField : QString();
     EntryPolicy& p = def.policy;
     p.mergeSuspends = EntryPolicy::Suspend::WhenCheckOn;
@@ -699,13 +700,13 @@ QString EntryForm::statusText()
 
 void EntryForm::StatusBar1DblClick()
 {
-    if (!ActiveTable || ActiveTable->master() || m_def.locateDialog.isEmpty()) return;
+    if (!ActiveTable || ActiveTable->master() || !m_def.locateDialog) return;
     LocateTable = ActiveTable;
     if (!m_def.locateField.isEmpty()) {
         LocateField = m_def.locateField;
         LocateIndex = m_def.master.index;
     }
-    QWidget* dialog = windowRegistry().window(m_def.locateDialog, this);
+    QWidget* dialog = windowRegistry().window(WindowRegistry::keyOf(*m_def.locateDialog), this);
     if (!dialog) return;
     services().showModal(dialog);
     CurKey = reportNumberOf(Table1);

@@ -119,7 +119,7 @@ struct EntryDefinition
     };
     bool checkSwitch = true; // "校验开启"/"校验关闭" at the toolbar's end
     entry::StatusForm statusForm = entry::StatusForm::Full;
-    QString locateDialog; // window class shown by a status-bar double click; empty: none
+    const QMetaObject* locateDialog = nullptr; // window shown by a status-bar double click; none: null
     QString locateField; // LocateField for that dialog (windows locating by one key)
     QString reportNumberCaption = QStringLiteral("报表编号");
     QString missingNumberMessage = QStringLiteral("请先填入企业报表编号");

@@ -1,5 +1,7 @@
 #include "InstitutionEntry.h"
 
+#include "widgets/LocateDialogs.h"
+
 using namespace Qt::StringLiterals;
 
 void declareInstitution(EntryDefinition& s)
@@ -9,7 +11,7 @@ void declareInstitution(EntryDefinition& s)
         entry::Action::Insert, entry::Action::Delete, entry::Action::Save, entry::Action::Cancel,
         entry::Action::Merge, entry::Action::Close };
     s.statusForm = entry::StatusForm::Full;
-    s.locateDialog = u"TF_change_r"_s;
+    s.locateDialog = &TF_change_r::staticMetaObject;
     s.locateField = u"code"_s;
     EntryPolicy& p = s.policy;
     p.mergeSuspends = EntryPolicy::Suspend::WhenCheckOn;

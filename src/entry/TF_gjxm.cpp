@@ -6,6 +6,7 @@
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/DbEdit.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
 
@@ -212,7 +213,7 @@ EntryDefinition gjxmDefinition()
     s.toolbar = { entry::Action::Prior, entry::Action::Next, entry::Action::First, entry::Action::Last,
         entry::Action::Insert, entry::Action::Delete, entry::Action::Save, entry::Action::Cancel,
         entry::Action::Merge, entry::Action::Close };
-    s.locateDialog = u"TF_change_r"_s;
+    s.locateDialog = &TF_change_r::staticMetaObject;
     s.locateField = u"jb00"_s;
     s.policy.mergeSuspends = EntryPolicy::Suspend::WhenCheckOn;
     s.policy.readOnlyLabel = false;

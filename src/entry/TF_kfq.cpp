@@ -1,11 +1,13 @@
 #include "TF_kfq.h"
 
 #include "FieldPage.h"
+#include "exchange/TF_bhcl.h"
 #include "shell/ReportKinds.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/DbEdit.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/ScrollPage.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
@@ -358,7 +360,7 @@ EntryDefinition kfqDefinition()
     s.details = { products, projects };
     s.sentMarkerSql = reportKindOf(1)->sentMarkerSql;
     s.statusForm = entry::StatusForm::Full;
-    s.locateDialog = u"TF_change_r2"_s;
+    s.locateDialog = &TF_change_r2::staticMetaObject;
     return s;
 }
 
@@ -441,15 +443,12 @@ void TF_kfq::ToolButton11Click()
         return left;
     };
     try {
-        ImportConfirmed = true;
-        QWidget* renumbering = windowRegistry().window(u"TF_bhcl"_s, this);
-        if (!renumbering) {
-            ImportConfirmed = false;
+        auto* renumbering = windowRegistry().window<TF_bhcl>(this);
+        if (!renumbering)
             services().information(u"该功能尚未提供"_s, u"提示"_s);
-        } else {
+        else
             services().showModal(renumbering);
-        }
-        if (ImportConfirmed) {
+        if (renumbering && renumbering->importConfirmed()) {
             BusyCursor busy;
             beginMergeNote(entry::actionCaption(entry::Action::Upload));
             store::Table& source = sharedComponents().Table1;

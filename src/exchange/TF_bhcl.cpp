@@ -1,7 +1,6 @@
 #include "TF_bhcl.h"
 
 #include "UploadImport.h"
-#include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
@@ -249,14 +248,11 @@ void TF_bhcl::Button1Click()
 
 void TF_bhcl::Button2Click()
 {
-    ImportConfirmed = false;
     reject();
 }
 
 void TF_bhcl::done(int result)
 {
-    // Only a check that found no clash lets the import go on.
-    if (!m_confirmed) ImportConfirmed = false;
     guarded([this] { closeList(); });
     QDialog::done(result);
 }

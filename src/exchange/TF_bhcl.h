@@ -11,8 +11,8 @@ class QProgressBar;
 class QPushButton;
 
 // "编号处理": stages a delivery of zone-enterprise tables in tmp, lets the user give
-// delivered enterprises new report numbers, and confirms the import (ImportConfirmed)
-// only when no delivered enterprise clashes with a stored one.
+// delivered enterprises new report numbers, and confirms the import only when no delivered
+// enterprise clashes with a stored one.
 class TF_bhcl : public QDialog
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ public:
     void Button2Click();
     // False after a preparation that could not read the delivery: then no import.
     bool isPrepared() const { return m_prepared; }
+    // After the window closed: its check found no clash, so the import may go on.
+    bool importConfirmed() const { return m_confirmed; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,12 +2,12 @@
 
 #include "DbNavigator.h"
 #include "WindowParts.h"
-#include "entry/LocateDialogs.h"
 #include "query/ExportResult.h"
 #include "query/TF_query_p.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/DbGrid.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
 #include "widgets/WindowRegistry.h"
@@ -260,14 +260,14 @@ void TF_db_tool::Button7Click()
         BusyCursor busy;
         ExportResult(*d, &grid, u"query_p.db"_s);
     }
-    if (QWidget* w = windowRegistry().window(u"TF_query_p"_s)) services().showModal(w);
+    if (QWidget* w = windowRegistry().window<TF_query_p>()) services().showModal(w);
 }
 
 void TF_db_tool::DBGrid1DblClick()
 {
     const int column = DBGrid1->selectedColumn();
     if (column < 0) return;
-    if (auto* dialog = qobject_cast<TF_change_c*>(windowRegistry().window(u"TF_change_c"_s))) {
+    if (auto* dialog = windowRegistry().window<TF_change_c>()) {
         dialog->setColumn(DBGrid1, column);
         services().showModal(dialog);
     }

@@ -2,9 +2,7 @@
 
 // Small parts the maintenance window and the table tool share.
 
-#include "query/ExportResult.h"
-#include "widgets/AppState.h"
-#include "widgets/DbGrid.h"
+#include "query/GridColumns.h"
 #include "widgets/FileDialog.h"
 
 #include <QFileInfo>
@@ -27,16 +25,6 @@ inline QList<FileFilter> tableFileFilters(const QStringList& patterns)
     for (const QString& p : patterns)
         filters.append({ p, { p } });
     return filters;
-}
-
-// The columns of a grid as ExportResult takes them: titles and widths as the user set them.
-inline ExportGrid exportGridOf(const DbGrid& grid)
-{
-    ExportGrid g;
-    g.charWidth = GridCharWidth;
-    for (int c = 0; c < grid.columnCount(); ++c)
-        g.columns.append({ grid.columnTitle(c), grid.columnPixelWidth(c) });
-    return g;
 }
 
 // A button with its object name (tests find controls by it) that Enter does not press.

@@ -1,22 +1,16 @@
 #include "TF_query.h"
 
 #include "ExportResult.h"
+#include "GridColumns.h"
 #include "TF_query_p.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
 #include "widgets/WindowRegistry.h"
-
-#if __has_include("entry/TF_change_c.h")
-#include "entry/TF_change_c.h"
-#define VELTO_COLUMN_DIALOG 1
-#elif __has_include("entry/LocateDialogs.h")
-#include "entry/LocateDialogs.h"
-#define VELTO_COLUMN_DIALOG 1
-#endif
 
 #include <QApplication>
 #include <QEvent>
@@ -497,26 +491,17 @@ void TF_query::Button16Click()
     TransposeResult(Query1, Query1);
 }
 
-static ExportGrid gridColumns(const DbGrid* grid)
-{
-    ExportGrid g;
-    g.charWidth = GridCharWidth;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        g.columns.append({ grid->columnTitle(c), grid->columnPixelWidth(c) });
-    return g;
-}
-
 void TF_query::Button17Click()
 {
     // The print window holds query_p.db open while it is shown; it lets go so the copy
     // can be made afresh, and takes the new copy up when it is activated again.
     if (F_query_p) F_query_p->releaseRows();
-    const ExportGrid grid = gridColumns(DBGrid1);
+    const ExportGrid grid = exportGridOf(*DBGrid1);
     ExportResult(Query1, &grid, u"query_p.db"_s);
-    if (QWidget* w = windowRegistry().window(u"TF_query_p"_s)) {
-        services().showModeless(w);
+    if (auto* p = windowRegistry().window<TF_query_p>()) {
+        services().showModeless(p);
         // A window that is already up may not be activated again by being shown.
-        if (auto* p = qobject_cast<TF_query_p*>(w); p && !p->Table1.isOpen()) p->FormActivate();
+        if (!p->Table1.isOpen()) p->FormActivate();
     }
 }
 
@@ -530,18 +515,16 @@ void TF_query::Button18Click()
     }
     dialog.title = u"请选择存盘文件名"_s;
     if (!dialog.execute()) return;
-    const ExportGrid grid = gridColumns(DBGrid1);
+    const ExportGrid grid = exportGridOf(*DBGrid1);
     ExportResult(Query1, &grid, dialog.fileName);
 }
 
 void TF_query::DBGrid1DblClick()
 {
-#ifdef VELTO_COLUMN_DIALOG
     const int column = DBGrid1->selectedColumn();
     if (column < 0) return;
-    if (auto* dialog = qobject_cast<TF_change_c*>(windowRegistry().window(u"TF_change_c"_s))) {
+    if (auto* dialog = windowRegistry().window<TF_change_c>()) {
         dialog->setColumn(DBGrid1, column);
         services().showModal(dialog);
     }
-#endif
 }

@@ -373,6 +373,6 @@ void TF_query_p::Button6Click()
 
 void TF_query_p::Button1Click()
 {
-    if (QWidget* w = windowRegistry().window(u"TF_bt_p"_s)) services().showModal(w);
+    if (QWidget* w = windowRegistry().window<TF_bt_p>()) services().showModal(w);
     Button3Click();
 }

@@ -2,6 +2,7 @@
 
 #include "TF_main.h"
 #include "WorkDirSetup.h"
+#include "entry/TF_kfq.h"
 #include "store/StoreError.h"
 #include "widgets/Services.h"
 #include "widgets/WindowRegistry.h"
@@ -18,7 +19,7 @@ int startProgram(const StartupOptions& options)
     try {
         if (options.setUpWorkDir) WorkDirSetup().run();
         main = std::make_unique<TF_main>();
-        windowRegistry().window(u"TF_kfq"_s, main.get());
+        windowRegistry().window(WindowRegistry::keyOf<TF_kfq>(), main.get());
     } catch (const store::Abort&) {
         return 1;
     } catch (const std::exception& e) {

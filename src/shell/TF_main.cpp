@@ -2,6 +2,11 @@
 
 #include "NationalProjectMigration.h"
 #include "ReportKinds.h"
+#include "check/TF_check.h"
+#include "exchange/TF_db_tool.h"
+#include "exchange/TF_xtwh.h"
+#include "query/TF_query.h"
+#include "reports/TF_report.h"
 #include "widgets/AppState.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/Services.h"
@@ -157,19 +162,19 @@ void TF_main::Button1Click()
 void TF_main::Button7Click()
 {
     ReportKind = reportKindCode(RadioGroup1->itemIndex());
-    if (QWidget* w = windowOf(u"TF_check"_s)) services().showModal(w);
+    if (QWidget* w = windowOf(WindowRegistry::keyOf<TF_check>())) services().showModal(w);
 }
 
 void TF_main::Button5Click()
 {
     ReportKind = reportKindCode(RadioGroup1->itemIndex());
-    if (QWidget* w = windowOf(u"TF_query"_s)) services().showModeless(w);
+    if (QWidget* w = windowOf(WindowRegistry::keyOf<TF_query>())) services().showModeless(w);
 }
 
 void TF_main::Button6Click()
 {
     ReportKind = reportKindCode(RadioGroup1->itemIndex());
-    QWidget* w = windowOf(u"TF_report"_s);
+    QWidget* w = windowOf(WindowRegistry::keyOf<TF_report>());
     if (!w) return;
     w->setWindowTitle(u"报表打印"_s);
     services().showModal(w);
@@ -177,12 +182,12 @@ void TF_main::Button6Click()
 
 void TF_main::Button10Click()
 {
-    if (QWidget* w = windowOf(u"TF_db_tool"_s)) services().showModal(w);
+    if (QWidget* w = windowOf(WindowRegistry::keyOf<TF_db_tool>())) services().showModal(w);
 }
 
 void TF_main::Button11Click()
 {
-    QWidget* w = windowOf(u"TF_xtwh"_s);
+    QWidget* w = windowOf(WindowRegistry::keyOf<TF_xtwh>());
     if (!w) return;
     w->setWindowTitle(u"系统维护"_s);
     services().showModal(w);

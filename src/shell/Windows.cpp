@@ -4,7 +4,6 @@
 
 #include "check/TF_check.h"
 #include "check/TF_check_p.h"
-#include "entry/LocateDialogs.h"
 #include "entry/TF_dxkjy.h"
 #include "entry/TF_fhq.h"
 #include "entry/TF_gjwsb.h"
@@ -21,6 +20,7 @@
 #include "query/TF_query.h"
 #include "query/TF_query_p.h"
 #include "reports/TF_report.h"
+#include "widgets/LocateDialogs.h"
 
 // A window joins the program here, by its class name; until then its button tells the user
 // that the function is not offered yet.

@@ -8,7 +8,6 @@ QString LocateValue;
 QString LocateValue2;
 store::Table* LocateTable = nullptr;
 QString LocateIndex;
-bool ImportConfirmed = false;
 float GridCharWidth = 0;
 bool RecordsDeleted = false;
 bool SentMarksCleared = false;
@@ -23,7 +22,6 @@ void resetAppState()
     LocateValue2.clear();
     LocateTable = nullptr;
     LocateIndex.clear();
-    ImportConfirmed = false;
     GridCharWidth = 0;
     RecordsDeleted = false;
     SentMarksCleared = false;

@@ -23,8 +23,6 @@ extern QString LocateValue2;
 extern store::Table* LocateTable;
 extern QString LocateIndex;
 
-// Set before the upload-import window is shown; still set afterwards only when the import may go on.
-extern bool ImportConfirmed;
 // Pixel width of one blank in the grid font last activated (query window or table tool).
 extern float GridCharWidth;
 

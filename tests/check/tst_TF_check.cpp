@@ -310,7 +310,7 @@ void TestTF_check::printoutToPdf()
     m_window->Table1.last();
     const QString lastNumber = m_window->Table1.fieldByName(u"编号"_s).asString();
 
-    auto* print = qobject_cast<TF_check_p*>(windowRegistry().window(u"TF_check_p"_s));
+    auto* print = windowRegistry().window<TF_check_p>();
     QVERIFY(print);
     const QString pdf = m_dir->filePath(u"check.pdf"_s);
     print->printToFile = pdf;
@@ -346,7 +346,7 @@ void TestTF_check::printoutToPdf()
 
 void TestTF_check::printingTwiceKeepsOneTitleRow()
 {
-    auto* print = qobject_cast<TF_check_p*>(windowRegistry().window(u"TF_check_p"_s));
+    auto* print = windowRegistry().window<TF_check_p>();
     print->printToFile = m_dir->filePath(u"a.pdf"_s);
     m_window->FormActivate();
     m_window->Button3Click();

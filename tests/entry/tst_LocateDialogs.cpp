@@ -1,7 +1,7 @@
 #include "EntryFixture.h"
-#include "entry/LocateDialogs.h"
 #include "store/Table.h"
 #include "widgets/DbGrid.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/RadioGroup.h"
 
 #include <QLineEdit>

@@ -9,6 +9,7 @@
 #include "widgets/DbMemo.h"
 #include "widgets/DbStatusBar.h"
 #include "widgets/Fonts.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
@@ -404,12 +405,13 @@ void TestSingleTableWindows::statusLineAndLocateDialog()
     w->PageControl1->setCurrentIndex(1);
     w->button(Action::Next)->click();
     QCOMPARE(w->StatusBar1->simpleText(), u"当前记录:2  总记录:2  未修改"_s);
-    windowRegistry().add(u"TF_change_r"_s, [](QWidget* parent) { return new QWidget(parent, Qt::Window); });
+    windowRegistry().add(WindowRegistry::keyOf<TF_change_r>(),
+        [](QWidget* parent) { return new QWidget(parent, Qt::Window); });
     w->StatusBar1DblClick();
     QCOMPARE(LocateTable, &w->Table1);
     QCOMPARE(LocateField, u"code"_s);
     QCOMPARE(LocateIndex, u"tsjd"_s);
-    windowRegistry().remove(u"TF_change_r"_s);
+    windowRegistry().remove(WindowRegistry::keyOf<TF_change_r>());
 }
 
 // Kept as files for a look when VELTO_SCREENSHOTS names a folder.

@@ -56,7 +56,7 @@ class TestTF_bhcl : public QObject
             QVERIFY(w);
             QVERIFY(w->isVisible());
             act(*w);
-            confirmedAtClose = ImportConfirmed;
+            confirmedAtClose = w->importConfirmed();
             QVERIFY2(!w->isVisible(), "the renumbering window was left open");
         });
         kfq->button(u"数据入库"_s)->click();
@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         if (QTest::currentTestFailed()) qInfo() << fx->fake.messages();
         kfq.reset(); // the renumbering window goes with it
-        windowRegistry().remove(u"TF_bhcl"_s);
+        windowRegistry().remove(WindowRegistry::keyOf<TF_bhcl>());
         fx.reset();
     }
 
@@ -326,7 +326,7 @@ else
     QTest::keyClick(&w, Qt::Key_Escape);
 });
 QVERIFY(!confirmedAtClose);
-QVERIFY(!ImportConfirmed);
+QVERIFY(!F_bhcl->importConfirmed());
 QCOMPARE(ExchangeFixture::column(u"select qa01 || '|' || qa04 from \"kfq_1.db\""_s),
     QStringList { u"000001|甲公司"_s });
 QVERIFY(!ExchangeFixture::anyUploadLeft());

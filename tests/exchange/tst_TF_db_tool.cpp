@@ -1,11 +1,11 @@
 #include "ExchangeFixture.h"
 
-#include "entry/LocateDialogs.h"
 #include "exchange/DbNavigator.h"
 #include "exchange/TF_db_tool.h"
 #include "query/TF_query_p.h"
 #include "store/TablePath.h"
 #include "widgets/DbGrid.h"
+#include "widgets/LocateDialogs.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QLineEdit>

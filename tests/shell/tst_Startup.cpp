@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "WorkDir.h"
+#include "entry/TF_kfq.h"
 #include "shell/Startup.h"
 #include "shell/TF_main.h"
 #include "store/Table.h"
@@ -32,7 +33,8 @@ void TestStartup::startsInAFreshDirectory()
     WorkDir dir;
     FakeServices fake;
     QWidget* entry = nullptr;
-    windowRegistry().add(u"TF_kfq"_s, [&entry](QWidget* parent) { return entry = new QWidget(parent); });
+    windowRegistry().add(
+        WindowRegistry::keyOf<TF_kfq>(), [&entry](QWidget* parent) { return entry = new QWidget(parent); });
     bool loopRan = false;
     StartupOptions options;
     options.messageLoop = [&] {

@@ -1,10 +1,10 @@
 #include "LocateDialogs.h"
 
+#include "AppState.h"
+#include "DbGrid.h"
+#include "RadioGroup.h"
+#include "Services.h"
 #include "store/Table.h"
-#include "widgets/AppState.h"
-#include "widgets/DbGrid.h"
-#include "widgets/RadioGroup.h"
-#include "widgets/Services.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
