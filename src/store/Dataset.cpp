@@ -114,6 +114,9 @@ void Dataset::attach(std::shared_ptr<Connection> connection, QString qualifiedTa
     m_connection = std::move(connection);
     m_table = std::move(qualifiedTable);
     m_fields = std::move(fields);
+    m_fieldLookup.clear();
+    for (qsizetype i = m_fields.size() - 1; i >= 0; --i) // the first of equal names wins
+        m_fieldLookup.insert(m_fields[i].name.toCaseFolded(), int(i));
     m_masks = QStringList(m_fields.size(), QString());
     m_fetchSql = u"SELECT "_s;
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
@@ -166,6 +169,7 @@ void Dataset::close()
     closing();
     detach();
     m_fields.clear();
+    m_fieldLookup.clear();
     m_masks.clear();
     setState(DatasetState::Inactive);
     Q_EMIT rowsChanged();
@@ -344,9 +348,7 @@ int Dataset::recordCount() const
 
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (qsizetype i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
+    return m_fieldLookup.value(name.toCaseFolded(), -1);
 }
 
 Field Dataset::field(int index)

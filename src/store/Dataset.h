@@ -3,6 +3,7 @@
 #include "FieldDef.h"
 #include "StoreError.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVariant>
 
@@ -209,6 +210,8 @@ private:
     std::shared_ptr<Connection> m_connection;
     QString m_table;
     QList<FieldDef> m_fields;
+    // Case-folded field names: hooks look fields up by name on every row.
+    QHash<QString, int> m_fieldLookup;
     QStringList m_masks;
     DatasetState m_state = DatasetState::Inactive;
 

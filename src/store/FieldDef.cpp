@@ -172,7 +172,9 @@ QVariant coerceValue(const QVariant& value, const FieldDef& field, const QString
         else
             s = value.toString();
         if (s.isEmpty()) return {};
-        if (field.type == FieldType::Text && field.size > 0 && gbkLength(s) > field.size)
+        // GBK takes at most two bytes a character: short texts need no count.
+        if (field.type == FieldType::Text && field.size > 0 && s.size() * 2 > field.size
+            && gbkLength(s) > field.size)
             badValue(table, field, u"的内容超过 %1 字节: %2"_s.arg(field.size).arg(s));
         return s;
     }

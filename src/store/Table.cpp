@@ -421,12 +421,20 @@ bool Table::locate(
     }
     QString sql = u"SELECT rowid FROM \"main\".\"data\""_s;
     if (!where.isEmpty()) sql += u" WHERE "_s + where.join(u" AND "_s);
-    sql += u" ORDER BY "_s;
-    for (qsizetype i = 0; i < v.orderFields.size(); ++i)
-        sql += gbkOrderTerm(v.orderFields[i], v.orderNoCase.value(i)) + u", "_s;
-    sql += u"rowid LIMIT 1"_s;
     qint64 found = 0;
     {
+        // Mostly one row has the values (a key): then no sort in view order is needed.
+        Statement st = connection().cached(sql + u" LIMIT 2"_s);
+        st.bindAll(params);
+        if (!st.step()) return false;
+        found = st.columnInt(0);
+        if (!st.step()) sql.clear();
+    }
+    if (!sql.isEmpty()) {
+        sql += u" ORDER BY "_s;
+        for (qsizetype i = 0; i < v.orderFields.size(); ++i)
+            sql += gbkOrderTerm(v.orderFields[i], v.orderNoCase.value(i)) + u", "_s;
+        sql += u"rowid LIMIT 1"_s;
         Statement st = connection().cached(sql);
         st.bindAll(params);
         if (!st.step()) return false;
@@ -581,12 +589,18 @@ void Table::validateRow(const QVariantList& values)
 // --- Storing ----------------------------------------------------------------------------
 
 QString Table::uniqueViolation(
-    qint64 rowid, const QVariantList& values, bool primaryOnly, const QVariantList* before) const
+    qint64 rowid, const QVariantList& values, UniqueCheck check, const QVariantList* before) const
 {
     // Blank keys count as values in the primary index (two rows without a key clash), as
     // in the desktop formats; secondary unique indexes let blanks repeat.
     for (const IndexDef& index : m_schema.indexes) {
-        if ((!index.unique && !index.primary) || (primaryOnly && !index.primary)) continue;
+        if ((!index.unique && !index.primary) || (check != UniqueCheck::All && !index.primary)) continue;
+        if (check == UniqueCheck::BlankPrimary) {
+            bool blank = false;
+            for (const QString& f : index.fields)
+                blank = blank || values.value(m_schema.fieldIndex(f)).isNull();
+            if (!blank) continue;
+        }
         // An edit that leaves the index's fields alone cannot make it clash.
         if (before) {
             bool same = true;
@@ -651,11 +665,14 @@ void Table::rowWritten()
 qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
 {
     if (isReadOnly()) throw StoreError(u"%1 是只读的，不能修改"_s.arg(displayName()));
-    const QString clash
-        = uniqueViolation(inserting ? 0 : rowid, values, false, inserting ? nullptr : &storedValues());
+    // The file's unique indexes refuse a clash themselves (the message is worked out when
+    // they do); only a blank in the primary key, a value there but not to SQLite, needs a look.
+    const QString clash = uniqueViolation(
+        inserting ? 0 : rowid, values, UniqueCheck::BlankPrimary, inserting ? nullptr : &storedValues());
     if (!clash.isEmpty()) throw StoreError(clash);
     if (m_columnSql.size() != fieldDefs().size()) {
         m_columnSql.clear();
+        m_updateColumns.clear();
         m_indexed = QList<bool>(fieldDefs().size(), false);
         for (const FieldDef& f : fieldDefs())
             m_columnSql.append(sqlIdentifier(f.name));
@@ -668,6 +685,7 @@ qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
     // An edit writes the columns it changed; one that changes many (a merged row) writes
     // every unindexed column, so that its statement is one of a few that stay prepared.
     // Unchanged indexed columns are left out either way: they then cost no index write.
+    // A run of edits to the same columns (a merge) keeps its statement prepared too.
     QList<int> columns;
     QString sql;
     bool cache = true;
@@ -683,14 +701,20 @@ qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
             for (qsizetype i = 0; i < fieldDefs().size(); ++i)
                 if (!m_indexed[i] || changed(before.value(i), values[i])) columns.append(int(i));
         } else {
-            cache = false;
+            cache = columns == m_updateColumns;
         }
-        sql = u"UPDATE \"main\".\"data\" SET "_s;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (i) sql += u',';
-            sql += m_columnSql[columns[i]] + u"=?"_s;
+        if (columns == m_updateColumns) {
+            sql = m_updateSql;
+        } else {
+            sql = u"UPDATE \"main\".\"data\" SET "_s;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                if (i) sql += u',';
+                sql += m_columnSql[columns[i]] + u"=?"_s;
+            }
+            sql += u" WHERE rowid=?"_s;
+            m_updateColumns = columns;
+            m_updateSql = sql;
         }
-        sql += u" WHERE rowid=?"_s;
     }
     std::optional<Connection::Transaction> transaction;
     if (m_foreign) transaction.emplace(connection());
@@ -864,7 +888,7 @@ int Table::batchAppend(Dataset& source)
                         const int fi = m_schema.fieldIndex(f);
                         key[fi] = valueOf(fi);
                     }
-                    const QString clash = uniqueViolation(-1, key, true);
+                    const QString clash = uniqueViolation(-1, key, UniqueCheck::BlankPrimary);
                     if (!clash.isEmpty()) throw StoreError(clash);
                 }
                 try {

@@ -124,8 +124,9 @@ private:
     void requireClosed(const char* what) const;
     void masterMoved();
     void linkChanged();
+    enum class UniqueCheck { All, Primary, BlankPrimary /* primary keys with a blank field */ };
     // `before`: the stored values of an edited row; indexes whose fields it keeps are skipped.
-    QString uniqueViolation(qint64 rowid, const QVariantList& values, bool primaryOnly = false,
+    QString uniqueViolation(qint64 rowid, const QVariantList& values, UniqueCheck check = UniqueCheck::All,
         const QVariantList* before = nullptr) const;
     void openNative(const QString& path);
     void openForeign(const QString& path);
@@ -160,6 +161,8 @@ private:
     QStringList m_columnSql;
     QList<bool> m_indexed;
     QString m_insertSql;
+    QList<int> m_updateColumns; // of the last edit stored
+    QString m_updateSql;
     int m_groupRows = 0;
     int m_groupCount = 0;
     QString m_constraintSql;
