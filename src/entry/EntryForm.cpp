@@ -389,6 +389,7 @@ void EntryForm::installHooks()
     };
     Table1.onPostError = [this](store::Dataset&, store::StoreError& e) { postError(m_def.master, e); };
     auto masterScrolled = [this](store::Dataset&) {
+        if (Merging) return;
         const QString number = reportNumberOf(Table1);
         const auto state = Table1.state();
         if (number != CurKey
@@ -406,7 +407,9 @@ void EntryForm::installHooks()
         t.beforePost = [this, i](store::Dataset&) { detailBeforePost(i); };
         t.afterPost = [&t](store::Dataset&) { t.flush(); };
         t.onPostError = [this, i](store::Dataset&, store::StoreError& e) { postError(detail(i).def, e); };
-        t.afterScroll = [this](store::Dataset&) { updateStatusLine(); };
+        t.afterScroll = [this](store::Dataset&) {
+            if (!Merging) updateStatusLine();
+        };
         t.stateChange = [this, i](store::Dataset&) { detailStateChange(i); };
     }
 }
@@ -1091,6 +1094,7 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     const bool suspended = policy.mergeSuspends == EntryPolicy::Suspend::Always || CheckOn;
     if (suspended) target.disableConstraints();
     BulkMode = true;
+    Merging = true;
     StatusBar1->showProgress(source.recordCount());
     // Every step runs whatever the ones before it did, so that a failure while cleaning
     // up after a failed merge still leaves the window working.
@@ -1116,6 +1120,7 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
                 if (target.isEditing()) target.cancel();
             });
             cleanup([this] { target.endWriteGroup(); });
+            f->Merging = false;
             cleanup([this] {
                 if (master && !f->m_def.policy.orderAfterMerge.isEmpty())
                     target.setIndexFieldNames(f->m_def.policy.orderAfterMerge);
@@ -1123,7 +1128,10 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
             cleanup([this] {
                 if (source.isOpen()) source.close();
             });
-            cleanup([this] { target.first(); });
+            cleanup([this] {
+                target.first();
+                if (target.afterScroll) target.afterScroll(target); // followed again from here
+            });
             if (suspended) target.enableConstraints();
             for (int i : unlinked)
                 cleanup([this, i] { f->linkDetail(i, true); });
@@ -1134,7 +1142,8 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
             cleanup([this] { f->StatusBar1->hideProgress(); });
         }
     } finish { this, target, source, unlinked, di < 0, suspended };
-    target.beginWriteGroup();
+    // Few commits, each of which syncs the file; a crash loses at most the group still open.
+    target.beginWriteGroup(10000);
     entry::MergeKeys keys;
     keys.keyField = def.keyField;
     keys.subKeyField = def.subKeyField;

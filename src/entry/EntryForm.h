@@ -180,6 +180,7 @@ public:
     store::Table* ActiveTable = nullptr;
     DataSource* ActiveSource = nullptr;
     bool BulkMode = false;
+    bool Merging = false; // the status line follows no row until the merge ends
     bool CheckOn = true;
     QString CurKey;
 

@@ -2,6 +2,8 @@
 #include "entry/EntryOps.h"
 #include "store/Table.h"
 
+#include <QFile>
+
 namespace {
 
 // A delivered product table in2.db merged into kfq_2.db by report number and sequence.
@@ -23,6 +25,36 @@ entry::MergeKeys productKeys()
     return keys;
 }
 
+// A table keyed by `code` (primary, `id`) with a unique name, and a delivered file of the
+// same fields holding `rows` new returns ("0001"…); row `clashAt` (1-based) repeats a
+// stored row's name or, for the blank-key case, has no `id`, like the stored row "0000".
+void makeUniqueMerge(int rows, int clashAt, const QString& clash)
+{
+    store::TableSchema schema;
+    schema.fields = { { u"id"_s, store::FieldType::Text, 10 }, { u"code"_s, store::FieldType::Text, 10 },
+        { u"name"_s, store::FieldType::Text, 20 }, { u"amount"_s, store::FieldType::Float } };
+    schema.indexes = { { QString(), { u"id"_s }, true, true, false },
+        { u"byname"_s, { u"name"_s }, false, true, true }, { u"bycode"_s, { u"code"_s } } };
+    store::Table::createTable(u"u_target.db"_s, schema);
+    schema.indexes.clear(); // delivered in the order written
+    store::Table::createTable(u"u_source.db"_s, schema);
+    EntryFixture::sql(
+        u"insert into \"u_target.db\" values ('9999','9999','已有','1'), (null,'0000','无号','1')"_s);
+    store::Table in;
+    in.setTableName(u"u_source.db"_s);
+    in.open();
+    in.beginWriteGroup(rows);
+    for (int i = 1; i <= rows; ++i) {
+        in.append();
+        const QString code = QString::number(i).rightJustified(4, u'0');
+        in.setValue(0, i == clashAt && clash == u"id"_s ? QVariant() : QVariant(code));
+        in.setValue(1, code);
+        in.setValue(2, i == clashAt && clash == u"name"_s ? u"已有"_s : u"新%1"_s.arg(i));
+        in.post();
+    }
+    in.endWriteGroup();
+}
+
 } // namespace
 
 class TestEntryOps : public QObject
@@ -38,6 +70,8 @@ private Q_SLOTS:
     void statusLine();
     void mergeDetailRows();
     void mergeNeedsKeyFields();
+    void mergeStopsAtClashKeepingEarlierRows_data();
+    void mergeStopsAtClashKeepingEarlierRows();
 };
 
 void TestEntryOps::loadFieldChecks()
@@ -153,6 +187,52 @@ void TestEntryOps::mergeNeedsKeyFields()
     entry::MergeKeys keys = productKeys();
     QVERIFY_THROWS_EXCEPTION(store::StoreError, entry::mergeRows(source, target, keys));
     QCOMPARE(target.recordCount(), 0);
+}
+
+void TestEntryOps::mergeStopsAtClashKeepingEarlierRows_data()
+{
+    QTest::addColumn<QString>("clash"); // which index the failing row breaks
+    QTest::addColumn<int>("clashAt");
+    QTest::addColumn<QString>("message");
+    // The file's own unique index refuses the row; the message still names it.
+    QTest::newRow("unique name, well into the run") << u"name"_s << 2500 << u"byname"_s;
+    // A blank key part counts as a value: the second row without `id` clashes.
+    QTest::newRow("blank primary key") << u"id"_s << 7 << u"Key violation."_s;
+}
+
+void TestEntryOps::mergeStopsAtClashKeepingEarlierRows()
+{
+    QFETCH(QString, clash);
+    QFETCH(int, clashAt);
+    QFETCH(QString, message);
+    EntryFixture fx;
+    makeUniqueMerge(3000, clashAt, clash);
+    store::Table source, target;
+    source.setTableName(u"u_source.db"_s);
+    source.open();
+    target.setTableName(u"u_target.db"_s);
+    target.setIndexName(u"bycode"_s);
+    target.open();
+    entry::MergeKeys keys;
+    keys.keyField = u"code"_s;
+    keys.idField.clear(); // the delivered `id` is kept
+    target.beginWriteGroup(10000);
+    int stored = 0;
+    try {
+        stored = entry::mergeRows(source, target, keys, [&](int row) { stored = row; });
+        QFAIL("the clashing row was stored");
+    } catch (const store::StoreError& e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    target.cancel();
+    target.endWriteGroup();
+    QCOMPARE(stored, clashAt - 1);
+    // Read from the file by another connection: exactly the rows before the failing one.
+    const QString count = u"select count(*) from \"u_target.db\""_s;
+    QCOMPARE(EntryFixture::scalar(count).toInt(), 2 + clashAt - 1);
+    QCOMPARE(EntryFixture::column(
+                 u"select code from \"u_target.db\" where code < '9999' order by code desc limit 1"_s),
+        QStringList { QString::number(clashAt - 1).rightJustified(4, u'0') });
 }
 
 QTEST_MAIN(TestEntryOps)
