@@ -68,11 +68,10 @@ QString statusLineText(StatusForm form, const QString& reportNumber, int recNo, 
 int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
     const std::function<void(int row)>& progress, MergeCounts* counts)
 {
+    // Every change of order sorts the whole table again: only when the order differs.
     const bool ordered = !keys.keyIndex.isEmpty();
-    if (ordered) {
-        target.setIndexFieldNames(QString());
+    if (ordered && (target.indexName() != keys.keyIndex || !target.indexFieldNames().isEmpty()))
         target.setIndexName(keys.keyIndex);
-    }
     struct Restore
     {
         store::Table& t;

@@ -231,14 +231,10 @@ QVariantList Dataset::fetchRow(qint64 rowid) const
 {
     Statement st = m_connection->cached(m_fetchSql);
     st.bind(1, rowid);
-    QVariantList values;
-    values.reserve(m_fields.size());
+    QVariantList values(m_fields.size());
     if (st.step()) {
         for (qsizetype i = 0; i < m_fields.size(); ++i)
-            values.append(st.column(int(i), m_fields[i].type));
-    } else {
-        for (qsizetype i = 0; i < m_fields.size(); ++i)
-            values.append(QVariant());
+            values[i] = st.column(int(i), m_fields[i].type);
     }
     return values;
 }
