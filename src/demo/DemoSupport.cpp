@@ -66,6 +66,55 @@ QList<QStringList> readCodeList(const QString& resource)
     return rows;
 }
 
+const QList<IndustryClass>& industryClasses()
+{
+    static const QList<IndustryClass> list = [] {
+        QList<IndustryClass> classes;
+        for (const QStringList& row : readCodeList(u":/codes/gbt4754-2011.tsv"_s))
+            if (row.size() >= 3 && row[2] == "class"_L1 && row[0].size() == 4)
+                classes.append({ row[0], row[1], row[0].left(2).toInt() });
+        return classes;
+    }();
+    return list;
+}
+
+namespace {
+
+const Registration registrationList[] = {
+    { u"110", 2 },
+    { u"120", 1 },
+    { u"130", 1 },
+    { u"141", 0.2 },
+    { u"142", 0.1 },
+    { u"143", 0.1 },
+    { u"149", 0.1 },
+    { u"151", 3 },
+    { u"159", 20 },
+    { u"160", 8 },
+    { u"171", 2 },
+    { u"172", 1 },
+    { u"173", 35 },
+    { u"174", 3 },
+    { u"190", 1 },
+    { u"210", 2 },
+    { u"220", 0.5 },
+    { u"230", 3 },
+    { u"240", 0.5 },
+    { u"290", 0.3 },
+    { u"310", 5 },
+    { u"320", 1 },
+    { u"330", 7 },
+    { u"340", 1 },
+    { u"390", 0.5 },
+};
+
+} // namespace
+
+std::span<const Registration> registrations()
+{
+    return registrationList;
+}
+
 QString shortPlace(QString name)
 {
     static const QStringList regions = { u"内蒙古自治区"_s, u"广西壮族自治区"_s, u"西藏自治区"_s,
@@ -203,6 +252,22 @@ QString word(Random& r, int from, int to)
 QString year(qint64 y)
 {
     return QString::number(y);
+}
+
+QString organisationCode(Random& r)
+{
+    static const QString alphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"_s;
+    static const int weights[8] = { 3, 7, 9, 10, 5, 8, 4, 2 };
+    QString body;
+    int sum = 0;
+    for (int i = 0; i < 8; ++i) {
+        // Mostly digits, as the codes of the time were.
+        const int v = r.chance(0.97) ? int(r.between(i == 0 ? 1 : 0, 9)) : int(r.between(10, 35));
+        body += alphabet[v];
+        sum += weights[i] * v;
+    }
+    const int c = 11 - sum % 11;
+    return body + u'-' + (c == 10 ? u'X' : c == 11 ? u'0' : QChar(u'0' + c));
 }
 
 // --- Rows ------------------------------------------------------------------------------

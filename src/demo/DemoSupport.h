@@ -137,6 +137,25 @@ struct Province
 
 std::span<const Province> provinces();
 
+struct IndustryClass
+{
+    QString code; // four digits
+    QString name;
+    int division; // the first two digits
+};
+
+// The classes of the industry classification (GB/T 4754-2011).
+const QList<IndustryClass>& industryClasses();
+
+// 企业登记注册类型与代码, with a rough share of zone enterprises.
+struct Registration
+{
+    const char16_t* code;
+    double weight;
+};
+
+std::span<const Registration> registrations();
+
 // --- Names -----------------------------------------------------------------------------
 
 extern const QStringList nameSyllables; // one-character words that make up brand names
@@ -147,6 +166,8 @@ QString digits(Random& r, int n);
 QString personName(Random& r);
 QString word(Random& r, int from, int to); // from…to letters
 QString year(qint64 y);
+// GB 11714 organisation code: eight digits or capitals, a dash and the check character.
+QString organisationCode(Random& r);
 
 // --- Rows ------------------------------------------------------------------------------
 
