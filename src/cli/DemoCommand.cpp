@@ -21,10 +21,11 @@ const char* const demoUsage
     = "usage: velto demo N [-C DIR] [--institutions M] [--mistakes PERCENT] [--seed S] [--list]\n";
 
 // What the institution returns add to N enterprises when not told: an office has some
-// twenty enterprises to each venture fund, industry base and provincial zone it reports.
-int defaultInstitutions(int enterprises)
+// twenty enterprises to each venture fund, industry base and provincial zone it reports,
+// some fifty to each incubator and some eight hundred to each university science park.
+int defaultInstitutions(int enterprises, int per)
 {
-    return enterprises > 0 ? std::max(1, enterprises / 20) : 0;
+    return enterprises > 0 ? std::max(1, enterprises / per) : 0;
 }
 
 void printInstitutions(const DemoInstitutions::Result& r, bool list, QTextStream& out)
@@ -37,7 +38,10 @@ void printInstitutions(const DemoInstitutions::Result& r, bool list, QTextStream
         for (const auto& p : r.mistakes)
             mistaken += p.kind == Kind(k);
         out << "已追加 " << m.rows << " 个" << DemoInstitutions::kindText(Kind(k)) << "（编号 "
-            << m.firstNumber << " 至 " << m.lastNumber << "），带错误的: " << mistaken << '\n';
+            << m.firstNumber << " 至 " << m.lastNumber << "）";
+        if (m.enterprises) out << "、其企业 " << m.enterprises << " 个";
+        if (m.projects) out << "、国家级项目 " << m.projects << " 个";
+        out << "，带错误的: " << mistaken << '\n';
     }
     QMap<int, int> counts;
     for (const auto& p : r.mistakes)
@@ -47,8 +51,8 @@ void printInstitutions(const DemoInstitutions::Result& r, bool list, QTextStream
             << it.value() << '\n';
     if (list)
         for (const auto& p : r.mistakes)
-            out << p.reportNumber << '\t' << DemoInstitutions::mistakeText(p.mistake) << '\t' << p.ruleTable
-                << '\t' << p.field << '\n';
+            out << p.reportNumber << (p.row.isEmpty() ? QString() : u'/' + p.row) << '\t'
+                << DemoInstitutions::mistakeText(p.mistake) << '\t' << p.ruleTable << '\t' << p.field << '\n';
 }
 
 // The demo's issued national-project list and the projects filled from it.
@@ -111,7 +115,10 @@ int demoCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             out << "已写出演示用的国家级项目清单 gjxmqd.dbf（" << projects << " 个项目）\n";
         DemoInstitutions::Options more;
         more.ventureFunds = more.industryBases = more.provincialZones
-            = institutions >= 0 ? institutions : defaultInstitutions(options.enterprises);
+            = institutions >= 0 ? institutions : defaultInstitutions(options.enterprises, 20);
+        more.incubators = institutions >= 0 ? institutions : defaultInstitutions(options.enterprises, 50);
+        more.universityParks
+            = institutions >= 0 ? institutions : defaultInstitutions(options.enterprises, 800);
         more.mistakePercent = options.mistakePercent;
         more.seed = options.seed;
         const DemoInstitutions::Result other = DemoInstitutions(more).run();
