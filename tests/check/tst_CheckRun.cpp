@@ -432,26 +432,40 @@ void TestCheckRun::fastPathEqualsReferenceOnDemoData()
 void TestCheckRun::institutionsFastPathEqualsReferenceOnDemoData_data()
 {
     QTest::addColumn<DemoInstitutions::Kind>("kind");
+    QTest::addColumn<int>("returns");
+    QTest::addColumn<int>("mistakes"); // planted, in percent of the returns
     QTest::addColumn<QString>("results");
-    QTest::addColumn<QString>("dataTable");
+    QTest::addColumn<QStringList>("dataTables");
+    using K = DemoInstitutions::Kind;
     QTest::newRow("venture-investment institutions")
-        << DemoInstitutions::Kind::VentureFunds << u"kfqzh3_r.db"_s << u"tzjg.db"_s;
-    QTest::newRow("industry bases") << DemoInstitutions::Kind::IndustryBases << u"tsjd_r.db"_s
-                                    << u"tsjd.db"_s;
+        << K::VentureFunds << 150 << 20 << u"kfqzh3_r.db"_s << QStringList { u"tzjg.db"_s };
+    QTest::newRow("industry bases") << K::IndustryBases << 150 << 20 << u"tsjd_r.db"_s
+                                    << QStringList { u"tsjd.db"_s };
     QTest::newRow("provincial zones")
-        << DemoInstitutions::Kind::ProvincialZones << u"kfqzh3_r.db"_s << u"sjgxq.db"_s;
+        << K::ProvincialZones << 150 << 20 << u"kfqzh3_r.db"_s << QStringList { u"sjgxq.db"_s };
+    // Enough mistakes that each rule table gets some: master, enterprise and project rows, and
+    // the aggregate rules across master and enterprises.
+    QTest::newRow("university science parks") << K::UniversityParks << 40 << 75 << u"dx_r.db"_s
+                                              << QStringList { u"dx.db"_s, u"dxxm.db"_s, u"dxzfqy.db"_s };
+    QTest::newRow("incubators") << K::Incubators << 120 << 50 << u"fhq_r.db"_s
+                                << QStringList { u"fhq.db"_s, u"fhqzfqy.db"_s };
 }
 
-// The single-table institution returns: both paths give the same rows, the shipped rules
-// find the planted mistakes and nothing else, and the run registers the kind's tables.
+// The institution returns: both paths give the same rows, the shipped rules find the
+// planted mistakes and nothing else (an enterprise's with its number), and the run
+// registers the kind's tables.
 void TestCheckRun::institutionsFastPathEqualsReferenceOnDemoData()
 {
     QFETCH(DemoInstitutions::Kind, kind);
+    QFETCH(int, returns);
+    QFETCH(int, mistakes);
     QFETCH(QString, results);
-    QFETCH(QString, dataTable);
+    QFETCH(QStringList, dataTables);
     DemoInstitutions::Options options;
-    options.ventureFunds = options.industryBases = options.provincialZones = 150;
-    options.mistakePercent = 20;
+    int* counts[] = { &options.ventureFunds, &options.industryBases, &options.provincialZones,
+        &options.universityParks, &options.incubators };
+    *counts[int(kind)] = returns;
+    options.mistakePercent = mistakes;
     options.seed = 11;
     const DemoInstitutions::Result demo = DemoInstitutions(options).run();
     const int code = DemoInstitutions::reportKind(kind);
@@ -465,21 +479,40 @@ void TestCheckRun::institutionsFastPathEqualsReferenceOnDemoData()
     const QList<QStringList> fast = rowsOf(results);
     QCOMPARE(fast, reference);
 
+    // Only enterprise failures carry the enterprise's number; a project's opens the master.
+    const QStringList enterpriseRules = { u"dxzfqy_chk.db"_s, u"fhqzfqy_chk.db"_s };
     QStringList planted, found;
+    QSet<QString> ruleTables;
     for (const DemoInstitutions::PlantedMistake& m : demo.mistakes)
-        if (m.kind == kind) planted.append(m.reportNumber + u' ' + m.field);
-    for (const QStringList& r : fast)
-        found.append(r[0] + u' ' + r[2]);
+        ruleTables.insert(m.ruleTable);
+    const QStringList allRuleTables = DemoInstitutions::ruleTables(kind);
+    QCOMPARE(ruleTables, QSet<QString>(allRuleTables.begin(), allRuleTables.end()));
+    for (const DemoInstitutions::PlantedMistake& m : demo.mistakes)
+        planted.append(m.reportNumber + u' ' + (enterpriseRules.contains(m.ruleTable) ? m.row : QString())
+            + u' ' + m.field);
+    store::Table failures;
+    failures.setTableName(results);
+    failures.open();
+    const bool secondKey = failures.fieldIndex(u"code2"_s) >= 0;
+    QCOMPARE(secondKey, !DemoInstitutions::detailTables(kind).isEmpty());
+    for (failures.first(); !failures.eof(); failures.next())
+        found.append(failures.fieldByName(u"编号"_s).asString() + u' '
+            + (secondKey ? failures.fieldByName(u"code2"_s).asString() : QString()) + u' '
+            + failures.fieldByName(u"字段名"_s).asString());
+    failures.close();
     planted.sort();
     found.sort();
-    QCOMPARE(planted.size(), 30);
+    QCOMPARE(planted.size(), int(std::lround(returns * mistakes / 100.0)));
     QCOMPARE(found, planted);
 
-    QList<QStringList> registered = rowsOf(u"sendname.db"_s);
-    std::sort(registered.begin(), registered.end());
-    QCOMPARE(registered.size(), 2);
-    QCOMPARE(registered[0].mid(0, 2), (QStringList { u"1"_s, results }));
-    QCOMPARE(registered[1].mid(0, 2), (QStringList { u"2"_s, dataTable }));
+    QStringList registered;
+    for (const QStringList& r : rowsOf(u"sendname.db"_s))
+        registered.append(r[0] + u' ' + r[1]);
+    registered.sort();
+    QStringList expected = { u"1 "_s + results };
+    for (const QString& t : dataTables)
+        expected.append(u"2 "_s + t);
+    QCOMPARE(registered, expected);
 }
 
 // A label longer than its column of the results table would be cut in every result.

@@ -4,11 +4,15 @@
 #include "check/TF_check.h"
 #include "check/TF_check_p.h"
 #include "demo/DemoData.h"
+#include "demo/DemoInstitutions.h"
+#include "entry/TF_dxkjy.h"
+#include "entry/TF_fhq.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"
+#include "widgets/SharedComponents.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAbstractItemModelTester>
@@ -60,6 +64,8 @@ private Q_SLOTS:
     void okRowOpensWithEmptyValue();
     void secondKeyForParksAndIncubators_data();
     void secondKeyForParksAndIncubators();
+    void institutionFailureOpensItsRow_data();
+    void institutionFailureOpensItsRow();
     void kindWithoutEntryWindowOpensNothing();
     void failedOpeningClosesOnce();
     void printoutToPdf();
@@ -259,6 +265,77 @@ void TestTF_check::secondKeyForParksAndIncubators()
     QCOMPARE(m_shown[0].field, u"code"_s);
     QCOMPARE(m_shown[0].value, u"A1"_s);
     QCOMPARE(m_shown[0].value2, kind == 6 ? QString() : code2);
+}
+
+void TestTF_check::institutionFailureOpensItsRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("enterprise"); // a failure of an enterprise row, else of the master
+    QTest::addColumn<QString>("enterprisePage");
+    const QString incubatorPage = u"科技企业孵化器在孵(毕业)企业情况表"_s;
+    const QString parkPage = u"国家大学科技园在孵企业情况"_s;
+    QTest::newRow("incubator, enterprise") << 9 << true << incubatorPage;
+    QTest::newRow("incubator, master") << 9 << false << incubatorPage;
+    QTest::newRow("science park, enterprise") << 8 << true << parkPage;
+    QTest::newRow("science park, master") << 8 << false << parkPage;
+}
+
+// With the real windows on made-up returns: the double click on an enterprise's failure
+// opens its window on that incubator or park, on the enterprise page at that row; on a
+// master failure the window stays on the master.
+void TestTF_check::institutionFailureOpensItsRow()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, enterprise);
+    QFETCH(QString, enterprisePage);
+    WorkDir dir; // the shipped catalogue rows of these kinds, which init() takes out here
+    SharedComponents shared; // the entry windows' rule table
+    DemoInstitutions::Options options;
+    options.incubators = 12;
+    options.universityParks = 6;
+    options.mistakePercent = 100;
+    DemoInstitutions(options).run();
+    windowRegistry().add<TF_fhq>(&F_fhq);
+    windowRegistry().add<TF_dxkjy>(&F_dxkjy);
+    ReportKind = kind;
+    TF_check window;
+    window.FormActivate();
+    window.Button1Click();
+    store::Table& results = window.Table1;
+    QVERIFY(results.recordCount() > 0);
+    // The last failure of the kind wanted, so that the window has to move to it.
+    QString number, code2;
+    for (results.last(); !results.bof(); results.prior()) {
+        const QString sub = results.fieldByName(u"code2"_s).asString();
+        if (sub.isEmpty() == enterprise) continue;
+        number = results.fieldByName(u"编号"_s).asString();
+        code2 = sub;
+        break;
+    }
+    QVERIFY(!number.isEmpty());
+
+    struct Seen
+    {
+        QString code, page, code2;
+        bool onDetail = false;
+    } seen;
+    m_services->setModalHandler([&](QWidget* w) {
+        auto* form = qobject_cast<EntryForm*>(w);
+        QVERIFY(form);
+        seen.code = form->Table1.fieldByName(u"code"_s).asString();
+        seen.page = form->PageControl1->tabText(form->PageControl1->currentIndex());
+        seen.onDetail = form->ActiveTable == &form->detailTable(0);
+        seen.code2 = form->detailTable(0).fieldByName(u"code2"_s).asString();
+        w->close();
+    });
+    window.DBGrid1DblClick();
+    QCOMPARE(seen.code, number);
+    QCOMPARE(seen.onDetail, enterprise);
+    QCOMPARE(seen.page == enterprisePage, enterprise);
+    if (enterprise) QCOMPARE(seen.code2, code2);
+    delete F_fhq;
+    delete F_dxkjy;
+    window.FormClose();
 }
 
 void TestTF_check::kindWithoutEntryWindowOpensNothing()
