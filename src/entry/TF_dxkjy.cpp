@@ -2,6 +2,7 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
+#include "shell/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -241,9 +242,8 @@ EntryDefinition dxDefinition()
     projects.emptyQuestion = u"是否清空大学科技园项目数据库数据库"_s;
 
     s.details = { enterprises, projects };
-    // The detail tables are validated and registered too, so a change takes them off as well.
-    s.sentMarkerSql = u"delete from sendname.db where name='dx.db' or name='dx3.db' or name='dx2.db' or "
-                      u"name='dx_r.db' or name='dxzfqy.db' or name='dxxm.db'"_s;
+    // Its detail tables are validated and registered too, so a change takes them off as well.
+    s.sentMarkerSql = reportKindOf(8)->sentMarkerSql;
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学园编号"_s;
     return s;

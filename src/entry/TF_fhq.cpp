@@ -2,6 +2,7 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
+#include "shell/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -225,9 +226,8 @@ EntryDefinition fhqDefinition()
     enterprises.emptyQuestion = u"是否清空科技企业孵化器在孵(毕业)企业数据库数据库"_s;
 
     s.details = { enterprises };
-    // The enterprise table is validated and registered too, so a change takes it off as well.
-    s.sentMarkerSql = u"delete from sendname.db where name='fhq.db' or name='fhq4.db' or name='fhq3.db' or "
-                      u"name='fhq2.db' or name='fhq_r.db' or name='fhqzfqy.db'"_s;
+    // Its detail tables are validated and registered too, so a change takes them off as well.
+    s.sentMarkerSql = reportKindOf(9)->sentMarkerSql;
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学科技企业孵化器编号"_s;
     // A merged row keeps the pxh it came with; its ID stays the two numbers.
