@@ -2,7 +2,9 @@
 // projects) with the shipped rules of report kind 1: the rule-by-rule reference way, the
 // fast way, and the same rules as bare SQLite statements for scale. Then the same three for
 // 5,000 returns each of the venture-investment institutions (kind 6), industry bases (10)
-// and provincial zones (11), whose four-digit numbers allow at most 9,999.
+// and provincial zones (11), whose four-digit numbers allow at most 9,999, and at national
+// size 120 university science parks (8) with some 12,000 enterprises and 3,000 projects and
+// 2,000 incubators (9) with some 60,000 hosted enterprises.
 //
 //     build-check/bench/bench_check [ENTERPRISES] [--fast-only]
 //
@@ -184,6 +186,8 @@ int main(int argc, char** argv)
 
     DemoInstitutions::Options institutions;
     institutions.ventureFunds = institutions.industryBases = institutions.provincialZones = 5000;
+    institutions.universityParks = 120;
+    institutions.incubators = 2000;
     institutions.seed = 1;
     timer.restart();
     const DemoInstitutions::Result made = DemoInstitutions(institutions).run();
@@ -193,6 +197,9 @@ int main(int argc, char** argv)
         const QByteArray name = "check_kind" + QByteArray::number(DemoInstitutions::reportKind(kind));
         auto line = [&](const char* what) { return name + what; };
         bench::print(line("_rows").constData(), made.made[k].rows, "rows");
+        if (made.made[k].enterprises)
+            bench::print(line("_enterprises").constData(), made.made[k].enterprises, "rows");
+        if (made.made[k].projects) bench::print(line("_projects").constData(), made.made[k].projects, "rows");
         CheckRun check;
         check.prepare(DemoInstitutions::reportKind(kind));
         timer.restart();

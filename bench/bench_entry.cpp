@@ -1,10 +1,15 @@
 // The entry windows on national-size working directories: the zone-enterprise window with
-// 100,000 returns and 300,000 products, and each single-table window with 10,000 rows.
+// 100,000 returns and 300,000 products, each single-table window with 10,000 rows, the
+// incubator window with 2,000 incubators and some 60,000 hosted enterprises and the
+// university science-park window with 120 parks, some 12,000 enterprises and 3,000 projects.
 // Every merge is also done by plain SQLite on a copy of the same table in the same run
 // (one INSERT … SELECT … ON CONFLICT), printed as the floor with the ratio. Prints
 // `name: value unit` lines; asserts nothing.
 // Usage: bench_entry [ENTERPRISES [ROWS]]
 #include "demo/DemoData.h"
+#include "demo/DemoInstitutions.h"
+#include "entry/TF_dxkjy.h"
+#include "entry/TF_fhq.h"
 #include "entry/TF_kfq.h"
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
@@ -60,8 +65,9 @@ QStringList columnsOf(sqlite3* db, const char* schema)
 
 // The floor: the rows of `source` upserted into `copy` (the target as it was before the
 // merge) by one statement, as durable as the store makes them. Returns milliseconds.
+// `idValue`, when given, is the SQL expression of the ID over the source row `s`.
 double plainUpsert(const QString& copy, const QString& source, const QString& idField,
-    const QString& keyField, const QString& counterField)
+    const QString& keyField, const QString& counterField, const QString& idValue = QString())
 {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(copy).constData(), &db);
@@ -78,7 +84,7 @@ double plainUpsert(const QString& copy, const QString& source, const QString& id
         const QString lower = c.toLower();
         QString value;
         if (lower == idField.toLower())
-            value = u"s.\"%1\""_s.arg(keyField);
+            value = idValue.isEmpty() ? u"s.\"%1\""_s.arg(keyField) : idValue;
         else if (lower == counterField.toLower())
             value = u"1"_s;
         else if (lower == u"pxh"_s)
@@ -259,6 +265,98 @@ void benchSingle(const Single& s, int rows)
     window->close();
 }
 
+// A window with detail tables at national size: the rows made up in place; a delivery of
+// every table, half of it the stored returns again and half new numbers.
+struct WithDetails
+{
+    const char* name;
+    std::function<EntryForm*()> make;
+    DemoInstitutions::Options options;
+    DemoInstitutions::Kind kind;
+    QStringList ids; // the ID over the source row `s`, by table (master first)
+    QStringList counters;
+};
+
+void benchWithDetails(const WithDetails& w)
+{
+    const QString name = QString::fromLatin1(w.name);
+    auto line = [&](const QString& what) { return (name + u'_' + what).toLatin1(); };
+    QElapsedTimer t;
+    t.start();
+    const DemoInstitutions::Result made = DemoInstitutions(w.options).run();
+    const DemoInstitutions::Made& m = made.made[int(w.kind)];
+    print(line(u"fill_tables"_s).constData(), ms(t), "ms");
+    print(line(u"masters"_s).constData(), m.rows, "rows");
+    print(line(u"enterprises"_s).constData(), m.enterprises, "rows");
+    if (m.projects) print(line(u"projects"_s).constData(), m.projects, "rows");
+
+    const QStringList tables
+        = QStringList { DemoInstitutions::tableName(w.kind) } + DemoInstitutions::detailTables(w.kind);
+    for (const QString& table : tables) {
+        const QString in = u"in_"_s + table;
+        store::Table::copyToNative(table, in);
+        sql(u"update \"%1\" set code = substr('0000' || (cast(code as integer) + %2), -4) where code > '%3'"_s
+                .arg(in, QString::number(m.rows), numberOf(m.rows / 2, 4)));
+    }
+
+    std::unique_ptr<EntryForm> window(w.make());
+    t.restart();
+    window->show();
+    QApplication::processEvents();
+    print(line(u"open_until_first_row"_s).constData(), ms(t), "ms");
+
+    t.restart();
+    window->Table1.edit();
+    window->Table1.fieldByName(w.kind == DemoInstitutions::Kind::Incubators ? u"TDF714"_s : u"TDF814"_s)
+        .setValue(u"王明"_s); // who filled the form in
+    window->button(entry::Action::Save)->click();
+    QApplication::processEvents();
+    print(line(u"store_row"_s).constData(), ms(t), "ms");
+
+    for (int page = 0; page < window->PageControl1->count(); ++page) {
+        if (page == 0) continue;
+        t.restart();
+        window->PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        print(line(u"page_switch_%1"_s.arg(page + 1)).constData(), ms(t), "ms");
+    }
+    window->PageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+
+    // "数据追加" of every table in turn, each against the plain upsert of the same rows.
+    double merged = 0, floor = 0;
+    store::Table& shared = sharedComponents().Table1;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        store::Table& target = i == 0 ? window->Table1 : window->detailTable(int(i - 1));
+        const QString copy = u"floor_"_s + tables[i];
+        QFile::remove(copy);
+        QFile::copy(QFileInfo(target.filePath()).fileName(), copy);
+        if (shared.isOpen()) shared.close();
+        shared.setTableName(u"in_"_s + tables[i]);
+        t.restart();
+        window->mergeFromFile(target, shared);
+        const double one = ms(t);
+        const double plain
+            = plainUpsert(copy, u"in_"_s + tables[i], u"id"_s, u"code"_s, w.counters[i], w.ids[i]);
+        const QString stem = QString(tables[i]).remove(u".db"_s);
+        print(line(u"append_"_s + stem).constData(), one, "ms");
+        print(line(u"append_"_s + stem + u"_plain_sqlite"_s).constData(), plain, "ms");
+        store::Query count;
+        count.setSql(u"select count(*) from \"%1\""_s.arg(tables[i]));
+        count.open();
+        print(line(u"rows_after_append_"_s + stem).constData(), count.value(0).toDouble(), "rows");
+        count.close();
+        merged += one;
+        floor += plain;
+        QFile::remove(copy);
+    }
+    print(line(u"append_all_tables"_s).constData(), merged, "ms");
+    print(line(u"append_all_tables_plain_sqlite"_s).constData(), floor, "ms");
+    std::printf("ratio merge_vs_sqlite: %.3f\n", merged / floor);
+    std::fflush(stdout);
+    window->close();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,5 +382,17 @@ int main(int argc, char** argv)
     };
     for (const Single& s : singles)
         benchSingle(s, rows);
+
+    using K = DemoInstitutions::Kind;
+    const WithDetails withDetails[] = {
+        { "fhq", [] { return new TF_fhq; }, { .incubators = 2000, .mistakePercent = 0 }, K::Incubators,
+            { u"s.\"CODE\""_s, u"s.\"CODE\" || '_' || s.\"CODE2\""_s }, { u"FHQ_ONE"_s, u"Fhqzfqy_one"_s } },
+        { "dxkjy", [] { return new TF_dxkjy; }, { .universityParks = 120, .mistakePercent = 0 },
+            K::UniversityParks,
+            { u"s.\"CODE\""_s, u"s.\"CODE\" || s.\"CODE2\""_s, u"s.\"Code\" || s.\"Code2\""_s },
+            { u"DX_ONE"_s, u"DXzfqy_ONE"_s, u"Dxxm_one"_s } },
+    };
+    for (const WithDetails& w : withDetails)
+        benchWithDetails(w);
     return 0;
 }
