@@ -3,6 +3,7 @@
 #include "TF_check_p.h"
 
 #include "shell/ReportKinds.h"
+#include "store/ScopeGuard.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"
@@ -133,22 +134,14 @@ void TF_check::Button1Click()
     DataSource1->setDataSet(nullptr);
     Table1.close();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        TF_check* w;
-        ~Restore()
-        {
-            QApplication::restoreOverrideCursor();
-            w->ProgressBar1->setValue(0);
-            // Also after a failed run: the rows appended up to the error are shown.
-            try {
-                w->Table1.open();
-                w->Table1.first();
-                w->attachGrid();
-            } catch (const store::StoreError&) {
-            }
-        }
-    } restore { this };
+    store::ScopeGuard restore([this] {
+        QApplication::restoreOverrideCursor();
+        ProgressBar1->setValue(0);
+        // Also after a failed run: the rows appended up to the error are shown.
+        Table1.open();
+        Table1.first();
+        attachGrid();
+    });
     if (!m_run.isPrepared()) m_run.prepare(ReportKind);
     m_run.run(path);
 }

@@ -1,6 +1,7 @@
 #include "TF_check_p.h"
 
 #include "PrintOutput.h"
+#include "store/ScopeGuard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,20 +42,10 @@ CheckPrintout TF_check_p::printout()
     return p;
 }
 
-namespace {
-
-// Closes the print tables however printing ends.
-struct Closer
-{
-    TF_check_p* p;
-    ~Closer() { p->closeTables(); }
-};
-
-} // namespace
-
 void TF_check_p::preview()
 {
-    Closer closer { this };
+    // The print tables close however printing ends.
+    store::ScopeGuard closer([this] { closeTables(); });
     const CheckPrintout p = printout();
     printOutput::preview(p, u"校验表"_s, this);
 }
@@ -65,7 +56,8 @@ void TF_check_p::print()
         printToPdf(printToFile);
         return;
     }
-    Closer closer { this };
+    // The print tables close however printing ends.
+    store::ScopeGuard closer([this] { closeTables(); });
     if (!printOutput::printerReady()) return;
     const CheckPrintout p = printout();
     printOutput::toPrinter(p, u"校验表"_s);
@@ -73,7 +65,8 @@ void TF_check_p::print()
 
 void TF_check_p::printToPdf(const QString& fileName)
 {
-    Closer closer { this };
+    // The print tables close however printing ends.
+    store::ScopeGuard closer([this] { closeTables(); });
     const CheckPrintout p = printout();
     printOutput::toPdf(p, fileName, u"校验表"_s);
 }

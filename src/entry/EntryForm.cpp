@@ -2,6 +2,7 @@
 
 #include "FieldPage.h"
 #include "shell/ReportKinds.h"
+#include "store/ScopeGuard.h"
 #include "store/SqlTranslator.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
@@ -122,33 +123,16 @@ EntryForm::~EntryForm()
     // still pending at this point was refused by FormClose and is given up.
     for (auto it = m_details.rbegin(); it != m_details.rend(); ++it) {
         store::Table& t = *(*it)->table;
-        cleanup([&t] {
+        store::runCleanup([&t] {
             if (t.isEditing()) t.cancel();
             t.setMaster(nullptr, QString());
             if (t.isOpen()) t.close();
         });
     }
-    cleanup([this] {
+    store::runCleanup([this] {
         if (Table1.isEditing()) Table1.cancel();
         if (Table1.isOpen()) Table1.close();
     });
-}
-
-void EntryForm::cleanup(const std::function<void()>& step) noexcept
-{
-    const bool leaving = std::uncaught_exceptions() > 0;
-    try {
-        try {
-            step();
-        } catch (const store::Abort&) {
-        } catch (const store::StoreError& e) {
-            if (!leaving) services().showException(e.message());
-        } catch (const std::exception& e) {
-            if (!leaving) services().showException(QString::fromUtf8(e.what()));
-        }
-    } catch (...) {
-        // Showing the error failed too; the window has to go on regardless.
-    }
 }
 
 void EntryForm::buildFrame()
@@ -470,7 +454,17 @@ void EntryForm::openTables()
     RecordsDeleted = false;
     SentMarksCleared = false;
     store::Table& rules = sharedComponents().Table1;
-    try {
+    {
+        // A table that failed to open leaves none of them open.
+        store::ScopeGuard closeAll([this] {
+            for (auto it = m_details.rbegin(); it != m_details.rend(); ++it) {
+                store::Table& t = *(*it)->table;
+                store::runCleanup([&t] {
+                    if (t.isOpen()) t.close();
+                });
+            }
+            if (Table1.isOpen()) Table1.close();
+        });
         auto load = [&rules](store::Table& t, const QString& ruleTable) {
             if (ruleTable.isEmpty())
                 t.open();
@@ -480,17 +474,7 @@ void EntryForm::openTables()
         load(Table1, m_def.master.ruleTable);
         for (auto& d : m_details)
             load(*d->table, d->def.ruleTable);
-    } catch (...) {
-        for (auto it = m_details.rbegin(); it != m_details.rend(); ++it) {
-            store::Table& t = *(*it)->table;
-            cleanup([&t] {
-                if (t.isOpen()) t.close();
-            });
-        }
-        cleanup([this] {
-            if (Table1.isOpen()) Table1.close();
-        });
-        throw;
+        closeAll.dismiss();
     }
     tablesOpened();
     setActive(&Table1, &DataSource1);
@@ -650,14 +634,9 @@ void EntryForm::syncPage()
         // the details shown are the return's under its new number.
         if (Table1.isOpen() && !CurKey.isEmpty() && reportNumberOf(Table1) != CurKey) {
             if (CheckOn) Table1.disableConstraints();
-            struct Resume
-            {
-                EntryForm* f;
-                ~Resume()
-                {
-                    if (f->CheckOn) f->Table1.enableConstraints();
-                }
-            } resume { this };
+            store::ScopeGuard resume([this] {
+                if (CheckOn) Table1.enableConstraints();
+            });
             saveRecord(Table1);
         }
     } else {
@@ -871,17 +850,12 @@ void EntryForm::ToolButton9Click()
         source.setTableName(dialog.fileName);
         mergeFromFile(target, source);
     };
-    struct Back
-    {
-        EntryForm* f;
-        ~Back()
-        {
-            f->endMergeNote();
-            f->setActive(&f->Table1, &f->DataSource1);
-            f->showFirstPage();
-            cleanup([this] { f->syncPage(); });
-        }
-    } back { this };
+    store::ScopeGuard back([this] {
+        endMergeNote();
+        setActive(&Table1, &DataSource1);
+        showFirstPage();
+        store::runCleanup([this] { syncPage(); });
+    });
     beginMergeNote(entry::actionCaption(Action::Merge));
     mergeInto(Table1, &DataSource1, m_def.master);
     for (auto& d : m_details)
@@ -1021,11 +995,7 @@ void EntryForm::cascadeKeyChange()
     const QString stored = reportNumberOf(Table1);
     if (stored != CurKey && !CurKey.isEmpty()) {
         BulkMode = true;
-        struct Off
-        {
-            EntryForm* f;
-            ~Off() { f->BulkMode = false; }
-        } off { this };
+        store::ScopeGuard off([this] { BulkMode = false; });
         for (int i = 0; i < detailCount(); ++i) {
             Detail& d = detail(i);
             store::Table& t = *d.table;
@@ -1034,22 +1004,14 @@ void EntryForm::cascadeKeyChange()
             t.setFiltered(true);
             const bool suspended = CheckOn;
             if (suspended) t.disableConstraints();
-            struct Restore
-            {
-                EntryForm* f;
-                int i;
-                store::Table& t;
-                bool suspended;
-                ~Restore()
-                {
-                    if (suspended) t.enableConstraints();
-                    cleanup([this] {
-                        if (t.isEditing()) t.cancel();
-                    });
-                    cleanup([this] { t.setFiltered(false); });
-                    cleanup([this] { f->linkDetail(i, true); });
-                }
-            } restore { this, i, t, suspended };
+            store::ScopeGuard restore([this, i, &t, suspended] {
+                if (suspended) store::runCleanup([&t] { t.enableConstraints(); });
+                store::runCleanup([&t] {
+                    if (t.isEditing()) t.cancel();
+                });
+                store::runCleanup([&t] { t.setFiltered(false); });
+                store::runCleanup([this, i] { linkDetail(i, true); });
+            });
             const int key = t.fieldIndex(d.def.keyField);
             const int sub = t.fieldIndex(d.def.subKeyField);
             const int id = d.def.idField.isEmpty() ? -1 : t.fieldIndex(d.def.idField);
@@ -1098,50 +1060,42 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     StatusBar1->showProgress(source.recordCount());
     // Every step runs whatever the ones before it did, so that a failure while cleaning
     // up after a failed merge still leaves the window working.
-    struct Finish
-    {
-        EntryForm* f;
-        store::Table& target;
-        store::Table& source;
-        std::vector<int> unlinked;
-        bool master;
-        bool suspended;
-        entry::MergeCounts counts;
-        ~Finish()
-        {
-            if (!f->m_noteAction.isEmpty()) {
-                f->m_noteParts.append(
-                    u"%1 追加 %2 行、更新 %3 行%4"_s.arg(QFileInfo(target.tableName()).fileName(),
-                        QString::number(counts.appended), QString::number(counts.updated),
-                        std::uncaught_exceptions() ? u"后出错停止"_s : QString()));
-                f->StatusBar1->setNote(f->m_noteAction + u"："_s + f->m_noteParts.join(u"；"_s));
-            }
-            cleanup([this] {
-                if (target.isEditing()) target.cancel();
-            });
-            cleanup([this] { target.endWriteGroup(); });
-            f->Merging = false;
-            cleanup([this] {
-                if (master && !f->m_def.policy.orderAfterMerge.isEmpty())
-                    target.setIndexFieldNames(f->m_def.policy.orderAfterMerge);
-            });
-            cleanup([this] {
-                if (source.isOpen()) source.close();
-            });
-            cleanup([this] {
-                target.first();
-                if (target.afterScroll) target.afterScroll(target); // followed again from here
-            });
-            if (suspended) target.enableConstraints();
-            for (int i : unlinked)
-                cleanup([this, i] { f->linkDetail(i, true); });
-            cleanup([this] { f->DataSource1.setDataSet(&f->Table1); });
-            for (auto& d : f->m_details)
-                cleanup([&d] { d->source->setDataSet(d->table.get()); });
-            f->BulkMode = false;
-            cleanup([this] { f->StatusBar1->hideProgress(); });
-        }
-    } finish { this, target, source, unlinked, di < 0, suspended };
+    entry::MergeCounts counts;
+    const bool master = di < 0;
+    store::ScopeGuard finish([this, &target, &source, &counts, unlinked, master, suspended] {
+        const bool failed = std::uncaught_exceptions() > 0;
+        store::runCleanup([&] {
+            if (m_noteAction.isEmpty()) return;
+            m_noteParts.append(u"%1 追加 %2 行、更新 %3 行%4"_s.arg(QFileInfo(target.tableName()).fileName(),
+                QString::number(counts.appended), QString::number(counts.updated),
+                failed ? u"后出错停止"_s : QString()));
+            StatusBar1->setNote(m_noteAction + u"："_s + m_noteParts.join(u"；"_s));
+        });
+        store::runCleanup([&target] {
+            if (target.isEditing()) target.cancel();
+        });
+        store::runCleanup([&target] { target.endWriteGroup(); });
+        Merging = false;
+        store::runCleanup([this, &target, master] {
+            if (master && !m_def.policy.orderAfterMerge.isEmpty())
+                target.setIndexFieldNames(m_def.policy.orderAfterMerge);
+        });
+        store::runCleanup([&source] {
+            if (source.isOpen()) source.close();
+        });
+        store::runCleanup([&target] {
+            target.first();
+            if (target.afterScroll) target.afterScroll(target); // followed again from here
+        });
+        if (suspended) store::runCleanup([&target] { target.enableConstraints(); });
+        for (int i : unlinked)
+            store::runCleanup([this, i] { linkDetail(i, true); });
+        store::runCleanup([this] { DataSource1.setDataSet(&Table1); });
+        for (auto& d : m_details)
+            store::runCleanup([&d] { d->source->setDataSet(d->table.get()); });
+        BulkMode = false;
+        store::runCleanup([this] { StatusBar1->hideProgress(); });
+    });
     // Few commits, each of which syncs the file; a crash loses at most the group still open.
     target.beginWriteGroup(10000);
     entry::MergeKeys keys;
@@ -1155,7 +1109,7 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     keys.pxhLeadsId = policy.pxhLeadsId;
     keys.accept = [this](store::Dataset& row) { return takeMergeRow(row); };
     entry::mergeRows(
-        source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &finish.counts);
+        source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &counts);
 }
 
 // --- Keys -------------------------------------------------------------------------------

@@ -221,11 +221,6 @@ public:
     DbEdit* editOf(const QString& field) const;
     const QList<DbEdit*>& edits() const { return m_edits; }
 
-    // One step of a clean-up that runs from a destructor, often while another error is on
-    // its way out: it never throws. Its own failure is shown only when no other error is
-    // leaving, so the user reads the first fault, once.
-    static void cleanup(const std::function<void()>& step) noexcept;
-
 protected:
     // Report windows build their pages with these, in page order, after the cover.
     QVBoxLayout* coverLayout() const { return m_coverLayout; }

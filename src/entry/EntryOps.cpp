@@ -1,5 +1,6 @@
 #include "EntryOps.h"
 
+#include "store/ScopeGuard.h"
 #include "store/Table.h"
 
 using namespace Qt::StringLiterals;
@@ -11,11 +12,7 @@ void loadFieldChecks(store::Table& report, store::Table& rules, const QString& r
     if (rules.isOpen()) rules.close();
     rules.setTableName(ruleTable);
     rules.open();
-    struct Closer
-    {
-        store::Table& t;
-        ~Closer() { t.close(); }
-    } closer { rules };
+    store::ScopeGuard closer([&rules] { rules.close(); });
     const int status = rules.fieldIndex(u"status"_s);
     const int value = rules.fieldIndex(u"field_value"_s);
     const int text = rules.fieldIndex(u"field_text"_s);
@@ -72,21 +69,11 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
     const bool ordered = !keys.keyIndex.isEmpty();
     if (ordered && (target.indexName() != keys.keyIndex || !target.indexFieldNames().isEmpty()))
         target.setIndexName(keys.keyIndex);
-    struct Restore
-    {
-        store::Table& t;
-        bool ordered;
-        ~Restore()
-        {
-            if (!ordered || !t.isOpen()) return;
-            try {
-                if (t.isEditing()) t.cancel();
-                t.setIndexName(QString());
-            } catch (const std::exception&) {
-                // The order is only cosmetic here; the merge's own error is the one to show.
-            }
-        }
-    } restore { target, ordered };
+    store::ScopeGuard restore([&target, ordered] {
+        if (!ordered || !target.isOpen()) return;
+        if (target.isEditing()) target.cancel();
+        target.setIndexName(QString());
+    });
 
     // Which source field goes where, worked out once.
     struct Copy

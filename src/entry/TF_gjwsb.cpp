@@ -1,5 +1,6 @@
 #include "TF_gjwsb.h"
 
+#include "store/ScopeGuard.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
@@ -78,20 +79,12 @@ void TF_gjwsb::ToolButton1Click()
     q.setSql(u"select jb00,jb01,jb02 from \"gjxm.db\" where is_chge is null"_s);
     // A missing gjxm.db stops here, before the list is emptied.
     q.open();
-    struct Reopen
-    {
-        TF_gjwsb* f;
-        store::Query& q;
-        ~Reopen()
-        {
-            cleanup([this] {
-                if (q.isOpen()) q.close();
-            });
-            cleanup([this] {
-                if (!f->Table1.isOpen()) f->Table1.open();
-            });
-        }
-    } reopen { this, q };
+    store::ScopeGuard reopen([this, &q] {
+        store::runCleanup([&q] {
+            if (q.isOpen()) q.close();
+        });
+        if (!Table1.isOpen()) Table1.open();
+    });
     if (Table1.isEditing()) Table1.cancel();
     Table1.close();
     Table1.emptyTable();

@@ -2,6 +2,7 @@
 
 #include "EntryOps.h"
 #include "FieldPage.h"
+#include "store/ScopeGuard.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
@@ -281,15 +282,10 @@ void TF_gjxm::tablesOpened()
     source.setTableName(issuedList);
     m_takeUnentered = true;
     KeepChangeMark = true;
-    struct Back
-    {
-        TF_gjxm* f;
-        ~Back()
-        {
-            f->m_takeUnentered = false;
-            f->KeepChangeMark = false;
-        }
-    } back { this };
+    store::ScopeGuard back([this] {
+        m_takeUnentered = false;
+        KeepChangeMark = false;
+    });
     mergeFromFile(Table1, source);
 }
 
@@ -360,15 +356,10 @@ void TF_gjxm::deleteRow()
 void TF_gjxm::clearListedRow()
 {
     if (CheckOn) Table1.disableConstraints();
-    struct Back
-    {
-        TF_gjxm* f;
-        ~Back()
-        {
-            f->KeepChangeMark = false;
-            if (f->CheckOn) f->Table1.enableConstraints();
-        }
-    } back { this };
+    store::ScopeGuard back([this] {
+        KeepChangeMark = false;
+        if (CheckOn) Table1.enableConstraints();
+    });
     if (Table1.isEditing()) Table1.cancel();
     const QVariant jb00 = Table1.fieldByName(u"JB00"_s).value();
     const QVariant jb01 = Table1.fieldByName(u"JB01"_s).value();

@@ -3,6 +3,7 @@
 #include "FieldPage.h"
 #include "exchange/TF_bhcl.h"
 #include "shell/ReportKinds.h"
+#include "store/ScopeGuard.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
@@ -413,21 +414,15 @@ void TF_kfq::ToolButton11Click()
     FileDialog& dialog = sharedComponents().OpenDialog1;
     // However the import ends, the dialog serves every later use again and the window is
     // back on its cover.
-    struct Back
-    {
-        TF_kfq* f;
-        FileDialog& dialog;
-        ~Back()
-        {
-            f->endMergeNote();
-            dialog.fileName.clear();
-            dialog.setFilter(u"*.db;*.dbf|*.db;*.dbf"_s);
-            dialog.filterIndex = 0;
-            f->setActive(&f->Table1, &f->DataSource1);
-            f->showFirstPage();
-            cleanup([this] { f->syncPage(); });
-        }
-    } back { this, dialog };
+    store::ScopeGuard back([this, &dialog] {
+        endMergeNote();
+        dialog.fileName.clear();
+        dialog.setFilter(u"*.db;*.dbf|*.db;*.dbf"_s);
+        dialog.filterIndex = 0;
+        setActive(&Table1, &DataSource1);
+        showFirstPage();
+        store::runCleanup([this] { syncPage(); });
+    });
     dialog.title = u"请选择上报企业数据的磁盘目录"_s;
     dialog.fileName.clear();
     dialog.setFilter(u"kfq_1.dbf|kfq_1.db"_s);

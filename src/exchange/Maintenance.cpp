@@ -5,6 +5,7 @@
 #include "store/FileSync.h"
 #include "store/OpenTables.h"
 #include "store/Query.h"
+#include "store/ScopeGuard.h"
 #include "store/Table.h"
 
 #include <QDir>
@@ -135,28 +136,6 @@ QString withSlash(const QString& dir)
     if (!d.isEmpty() && !d.endsWith(u'/')) d += u'/';
     return d;
 }
-
-// Rows stored in groups; the group open when an error ends the work is committed too, so
-// the projects stored before the error stay.
-class WriteGroup
-{
-public:
-    explicit WriteGroup(store::Table& table)
-        : m_table(table)
-    {
-        m_table.beginWriteGroup();
-    }
-    ~WriteGroup()
-    {
-        try {
-            m_table.endWriteGroup();
-        } catch (const store::StoreError&) {
-        }
-    }
-
-private:
-    store::Table& m_table;
-};
 
 } // namespace
 
@@ -461,7 +440,10 @@ Maintenance::ProjectListResult Maintenance::buildProjectList(const QString& regi
     const int id = projects.fieldByName(u"id"_s).index();
 
     ProjectListResult result;
-    WriteGroup group(projects);
+    // Rows stored in groups; the group open when an error ends the work is committed too,
+    // so the projects stored before the error stay.
+    projects.beginWriteGroup();
+    store::ScopeGuard endGroup([&projects] { projects.endWriteGroup(); });
     for (list.first(); !list.eof(); list.next()) {
         const QString code = list.value(listRegion).toString().trimmed();
         if (code != region) continue;
@@ -485,6 +467,9 @@ Maintenance::ProjectListResult Maintenance::buildProjectList(const QString& regi
         projects.setValue(id, code + number);
         projects.post();
     }
+    // A last commit that fails is this run's error, not a success.
+    endGroup.dismiss();
+    projects.endWriteGroup();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "TF_bhcl.h"
 
 #include "UploadImport.h"
+#include "store/ScopeGuard.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Services.h"
 #include "widgets/SharedComponents.h"
@@ -208,18 +209,12 @@ void TF_bhcl::Button1Click()
     attachGrid(false);
     ProgressBar1->setRange(0, std::max(1, int(rows.size())));
     ProgressBar1->setValue(0);
-    struct Reattach
-    {
-        TF_bhcl* w;
-        ~Reattach()
-        {
-            w->attachGrid(true);
-            w->ProgressBar1->setRange(0, 1);
-            w->ProgressBar1->setValue(0);
-        }
-    };
     try {
-        Reattach reattach { this };
+        store::ScopeGuard reattach([this] {
+            attachGrid(true);
+            ProgressBar1->setRange(0, 1);
+            ProgressBar1->setValue(0);
+        });
         UploadImport::renumber(rows, [this](int row) { ProgressBar1->setValue(row); });
     } catch (const exchange::RenumberRefused& refused) {
         guarded([&] { Table1.setRecNo(refused.row() + 1); });
@@ -232,11 +227,10 @@ void TF_bhcl::Button1Click()
         u"请在第二栏修改报表编号"_s);
     closeList();
     int clashes = 0;
-    try {
+    {
+        store::ScopeGuard reopen([this] { openList(); });
         clashes = UploadImport::checkClashes();
-    } catch (...) {
-        openList();
-        throw;
+        reopen.dismiss();
     }
     if (clashes == 0) {
         m_confirmed = true;

@@ -1,5 +1,6 @@
 #include "TF_bt_p.h"
 
+#include "store/ScopeGuard.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"
 #include "widgets/Services.h"
@@ -53,15 +54,10 @@ void TF_bt_p::FormClose()
 {
     if (!Table1.isOpen()) return;
     // The table closes whatever happens to the row being edited; its error still shows.
-    struct Closer
-    {
-        store::Table& table;
-        ~Closer()
-        {
-            if (table.isEditing()) table.cancel();
-            table.close();
-        }
-    } closer { Table1 };
+    store::ScopeGuard closer([this] {
+        if (Table1.isEditing()) Table1.cancel();
+        Table1.close();
+    });
     Table1.checkBrowseMode();
 }
 

@@ -1,6 +1,7 @@
 #include "TF_query_p.h"
 
 #include "TF_bt_p.h"
+#include "store/ScopeGuard.h"
 #include "widgets/Services.h"
 #include "widgets/WindowRegistry.h"
 
@@ -211,11 +212,7 @@ void TF_query_p::FormActivate()
     defaults.setTableName(u"bt2_p.db"_s);
     defaults.open();
     m_loading = true;
-    struct Done
-    {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done { m_loading };
+    store::ScopeGuard done([this] { m_loading = false; });
     if (defaults.recordCount() > 0) {
         Edit1->setText(defaults.fieldByName(u"标题文字"_s).asString());
         const int align = int(defaults.fieldByName(u"标题对齐"_s).asInteger());

@@ -1,5 +1,7 @@
 #include "ReportForms.h"
 
+#include "store/ScopeGuard.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -59,12 +61,9 @@ void ReportForm::open()
 {
     Table1.close();
     Table1.open();
-    try {
-        fill();
-    } catch (...) {
-        Table1.close();
-        throw;
-    }
+    store::ScopeGuard close([this] { Table1.close(); });
+    fill();
+    close.dismiss();
 }
 
 void ReportForm::listFields(const QStringList& fields)

@@ -1,6 +1,7 @@
 #include "ReportPrinter.h"
 
 #include "ReportSummaries.h"
+#include "store/ScopeGuard.h"
 
 #include "check/CheckPrintout.h"
 #include "check/Printout.h"
@@ -92,11 +93,7 @@ bool ReportPrinter::print(const ReportItem& item, ReportOutput& output)
 void ReportPrinter::printForm(ReportForm& form, ReportOutput& output, const QString& documentName)
 {
     form.open();
-    struct Closer
-    {
-        ReportForm& form;
-        ~Closer() { form.close(); }
-    } closer { form };
+    store::ScopeGuard closer([&form] { form.close(); });
     output.output(form, documentName);
 }
 

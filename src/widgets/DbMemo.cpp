@@ -1,6 +1,7 @@
 #include "DbMemo.h"
 
 #include "Services.h"
+#include "store/ScopeGuard.h"
 
 #include <QKeyEvent>
 
@@ -71,11 +72,7 @@ void DbMemo::userEdited()
     store::Dataset* ds = m_source->dataSet();
     const QString text = toPlainText();
     m_writing = true;
-    struct Done
-    {
-        DbMemo* m;
-        ~Done() { m->m_writing = false; }
-    } done { this };
+    store::ScopeGuard done([this] { m_writing = false; });
     if (!ds->isEditing()) {
         try {
             ds->edit();

@@ -1,11 +1,18 @@
 #include "Services.h"
 
 #include "QtServices.h"
+#include "store/ScopeGuard.h"
 #include "store/StoreError.h"
 
 namespace {
 
 Services* installed = nullptr;
+
+// A cleanup that failed is shown like any error no handler dealt with.
+[[maybe_unused]] const bool cleanupShown = [] {
+    store::setCleanupReport([](const QString& message) { services().showException(message); });
+    return true;
+}();
 
 } // namespace
 

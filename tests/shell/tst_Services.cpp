@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "shell/Application.h"
+#include "store/ScopeGuard.h"
 #include "store/StoreError.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QtServices.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void guardedHandler_data();
     void guardedHandler();
     void unguardedHandlerErrorReachesDisplay();
+    void failingCleanup_data();
+    void failingCleanup();
     void fileDialogFilter_data();
     void fileDialogFilter();
     void fakeAnswersFromScript();
@@ -94,6 +97,50 @@ void TestServices::unguardedHandlerErrorReachesDisplay()
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(fake.exceptions(), (QStringList { u"Key violation."_s, u"Key violation."_s }));
+}
+
+void TestServices::failingCleanup_data()
+{
+    QTest::addColumn<int>("what"); // 1 store error, 2 abort, 3 other error
+    QTest::addColumn<bool>("handlerFails"); // the scope itself ends with "first fault"
+    QTest::addColumn<bool>("dismissed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("store error") << 1 << false << false << QStringList { u"无法关闭 a.db"_s };
+    QTest::newRow("other error") << 3 << false << false << QStringList { u"坏了"_s };
+    QTest::newRow("abort is silent") << 2 << false << false << QStringList();
+    // The user reads the fault that ended the scope, once; the cleanup's own only goes to the log.
+    QTest::newRow("second fault") << 1 << true << false << QStringList { u"first fault"_s };
+    QTest::newRow("dismissed") << 1 << false << true << QStringList();
+}
+
+// A cleanup that throws never leaves its destructor: the failure is shown once, and the
+// steps after it still run.
+void TestServices::failingCleanup()
+{
+    QFETCH(int, what);
+    QFETCH(bool, handlerFails);
+    QFETCH(bool, dismissed);
+    QFETCH(QStringList, shown);
+    FakeServices fake;
+    bool laterStepRan = false;
+    guarded([&] {
+        store::ScopeGuard later([&] { laterStepRan = true; });
+        store::ScopeGuard failing([what] {
+            switch (what) {
+            case 1:
+                throw store::StoreError(u"无法关闭 a.db"_s);
+            case 2:
+                throw store::Abort();
+            default:
+                throw std::runtime_error("坏了");
+            }
+        });
+        if (dismissed) failing.dismiss();
+        if (handlerFails) throw store::StoreError(u"first fault"_s);
+    });
+    QVERIFY(laterStepRan);
+    QCOMPARE(fake.exceptions(), shown);
+    QCOMPARE(fake.events().size(), shown.size());
 }
 
 void TestServices::fileDialogFilter_data()
