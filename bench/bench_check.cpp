@@ -169,6 +169,7 @@ int main(int argc, char** argv)
     const double fast = timer.elapsed() / 1000.0;
     const QList<QStringList> fastRows = rowsOf(run.resultTable());
     bench::print("check_fast", fast, "s");
+    bench::print("check_fast_fallback_catalogue_rows", run.pathsTaken().reference, "rows");
     bench::print("check_failures", fastRows.size(), "rows");
     bench::print("check_planted_mistakes", demo.mistakes.size(), "rows");
     bench::print("check_fast_equals_reference", fastRows == referenceRows ? 1 : 0, "bool");
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
         const double quick = timer.elapsed() / 1000.0;
         const QList<QStringList> quickRows = rowsOf(check.resultTable());
         bench::print(line("_fast").constData(), quick, "s");
+        bench::print(line("_fast_fallback_catalogue_rows").constData(), check.pathsTaken().reference, "rows");
         bench::print(line("_failures").constData(), quickRows.size(), "rows");
         bench::print(line("_planted_mistakes").constData(),
             double(std::count_if(made.mistakes.begin(), made.mistakes.end(),

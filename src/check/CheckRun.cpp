@@ -1,16 +1,13 @@
 #include "CheckRun.h"
 
-#include "DirectAnswer.h"
 #include "QuickCondition.h"
-#include "RowBuffer.h"
 
-#include "store/NativeTable.h"
+#include "store/DirectSelect.h"
+#include "store/RowBuffer.h"
 #include "store/SqlTranslator.h"
 
 #include <QDate>
 #include <QSet>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -19,6 +16,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using store::DirectSelect;
+using store::KeptRows;
+using store::RowBuffer;
 using store::sqlQuote;
 
 namespace {
@@ -160,40 +160,34 @@ int fieldPosition(const QList<store::FieldDef>& fields, const QString& name)
 }
 
 // Most rule conditions are comparisons the engine spends far longer on per row than C++
-// does. The conditions QuickCondition recognises are answered by functions of the scan's
-// connection, each over at most a function's number of arguments, that say whether a row
-// may fail any of theirs; the scan takes the rows they name besides the ones its own
-// conditions find, and still decides every verdict itself.
+// does. The conditions QuickCondition recognises are answered by functions of the scan,
+// each over at most a function's number of arguments, that say whether a row may fail any
+// of theirs; the scan takes the rows they name besides the ones its own conditions find,
+// and still decides every verdict itself.
 struct QuickGroup
 {
     std::vector<QuickCondition> conditions;
     std::vector<int> columns; // the table's columns, in argument order
     std::vector<QuickCondition::Value> values; // by the table's columns
-};
 
-void quickGroupCall(sqlite3_context* context, int count, sqlite3_value** arguments)
-{
-    auto* group = static_cast<QuickGroup*>(sqlite3_user_data(context));
-    for (int k = 0; k < count; ++k)
-        group->values[size_t(group->columns[size_t(k)])] = QuickCondition::read(arguments[k]);
-    for (const QuickCondition& q : group->conditions) {
-        if (q.mayFail(group->values.data())) {
-            sqlite3_result_int(context, 1);
-            return;
-        }
+    bool mayFail(const QuickCondition::Value* arguments, int count)
+    {
+        for (int k = 0; k < count; ++k)
+            values[size_t(columns[size_t(k)])] = arguments[k];
+        for (const QuickCondition& q : conditions)
+            if (q.mayFail(values.data())) return true;
+        return false;
     }
-    sqlite3_result_int(context, 0);
-}
+};
 
 // The columns of `from` as a statement over it sees them, or none.
 QList<QuickCondition::Column> tableColumns(DirectSelect& direct, const QString& from)
 {
     QList<QuickCondition::Column> columns;
     if (!direct.prepare(u"select * from "_s + from)) return columns;
-    const store::Statement& st = direct.statement();
-    for (int i = 0; i < st.columnCount(); ++i)
-        columns.append({ st.columnName(i), st.columnDeclType(i) });
-    direct.statement() = store::Statement();
+    for (int i = 0; i < direct.columnCount(); ++i)
+        columns.append({ direct.columnName(i), direct.columnDeclType(i) });
+    direct.finish();
     return columns;
 }
 
@@ -205,9 +199,8 @@ QStringList quickTerms(DirectSelect& direct, const QList<QuickCondition::Column>
     quick.assign(size_t(conditions.size()), 0);
     QStringList terms;
     if (columns.isEmpty()) return terms;
-    sqlite3* db = direct.connection().handle();
-    const size_t limit = size_t(std::clamp(sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, -1), 1, 100));
-    std::unique_ptr<QuickGroup> group;
+    const size_t limit = size_t(std::clamp(direct.maxFunctionArguments(), 1, 100));
+    std::shared_ptr<QuickGroup> group;
     std::vector<size_t> members;
     auto close = [&] {
         if (!group || group->conditions.empty()) return;
@@ -215,14 +208,13 @@ QStringList quickTerms(DirectSelect& direct, const QList<QuickCondition::Column>
         for (size_t k = 0; k < group->columns.size(); ++k)
             call += (k ? u","_s : QString()) + columns[group->columns[k]].name;
         call += u')';
-        const QByteArray name = call.left(call.indexOf(u'(')).toUtf8();
         const int arguments = int(group->columns.size());
         group->values.resize(size_t(columns.size()));
-        // The connection owns the group from here, even when it refuses it.
-        const int rc
-            = sqlite3_create_function_v2(db, name.constData(), arguments, SQLITE_UTF8, group.release(),
-                quickGroupCall, nullptr, nullptr, [](void* p) { delete static_cast<QuickGroup*>(p); });
-        if (rc == SQLITE_OK) {
+        const bool added = direct.addFunction(call.left(call.indexOf(u'(')), arguments,
+            [group](
+                const QuickCondition::Value* values, int count) { return group->mayFail(values, count); });
+        group.reset();
+        if (added) {
             terms.append(call);
             for (size_t i : members)
                 quick[i] = 1;
@@ -230,8 +222,7 @@ QStringList quickTerms(DirectSelect& direct, const QList<QuickCondition::Column>
         members.clear();
     };
     for (qsizetype i = 0; i < conditions.size(); ++i) {
-        std::optional<QuickCondition> q
-            = QuickCondition::recognise(conditions[i], columns, direct.connection());
+        std::optional<QuickCondition> q = QuickCondition::recognise(conditions[i], columns, direct);
         if (!q || q->columns().size() > limit) continue;
         std::vector<int> added;
         if (group)
@@ -240,7 +231,7 @@ QStringList quickTerms(DirectSelect& direct, const QList<QuickCondition::Column>
                     added.push_back(c);
         if (!group || group->columns.size() + added.size() > limit) {
             close();
-            group = std::make_unique<QuickGroup>();
+            group = std::make_shared<QuickGroup>();
             added = q->columns();
         }
         group->columns.insert(group->columns.end(), added.begin(), added.end());
@@ -295,6 +286,7 @@ void CheckRun::run(Path path)
     store::Table result;
     result.setTableName(m_result);
     result.emptyTable();
+    m_paths = {};
 
     // The catalogue is read whole first: the rows of the kind, in stored order.
     QList<CatalogueRow> rows;
@@ -323,6 +315,7 @@ void CheckRun::run(Path path)
                 && rows[end].key == rows[i].key && rows[end].extra == rows[i].extra)
                 ++end;
             if (scanTogether(rows.mid(i, end - i))) {
+                m_paths.fast += int(end - i);
                 i = end;
                 continue;
             }
@@ -418,6 +411,7 @@ void CheckRun::codeList(const CatalogueRow& row, store::Table& rules, Path path)
             head + inList(f, codes.mid(0, codesPerStatement)) + u')', f, codes.mid(codesPerStatement));
     }
     if (!done) referenceChunks();
+    ++(done ? m_paths.fast : m_paths.reference);
 
     survivors.open();
     appendFitted(m_result, survivors);
@@ -496,6 +490,7 @@ void CheckRun::ruleList(const CatalogueRow& row, store::Table& rules, Path path)
                          : plainRulesInPasses(row, list);
         if (!done) progress(0, count);
     }
+    ++(done ? m_paths.fast : m_paths.reference);
     if (!done) {
         for (rules.first(); !rules.eof();) {
             if (aggregate)
@@ -619,23 +614,23 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
     }
     const qsizetype extraWidth = m_extraColumn.isEmpty() ? 0 : selectItems(m_extraColumn.mid(1)).size();
     DirectSelect direct;
-    std::vector<ValueGuess> answer;
+    std::vector<store::ValueGuess> answer;
+    QStringList declared;
     try {
         if (!direct.prepare(u"select "_s + row.key + u" 编号,"_s + columns.join(u',') + m_extraColumn
                 + u" from "_s + row.reference + u" on "_s + rules.first().link + u" group by "_s
                 + rules.first().group))
             return false;
-        store::Statement& st = direct.statement();
         qsizetype expected = 1 + extraWidth;
         for (qsizetype w : widths)
             expected += w;
-        if (st.columnCount() != expected) return false;
+        if (direct.columnCount() != expected) return false;
         QSet<QString> all;
-        for (int i = 0; i < st.columnCount(); ++i) {
-            ValueGuess c;
-            c.def.name = st.columnName(i);
+        for (int i = 0; i < direct.columnCount(); ++i) {
+            store::ValueGuess c;
+            c.def.name = direct.columnName(i);
             if (c.def.name.isEmpty()) return false;
-            c.declared = store::parseSqlType(st.columnDeclType(i), &c.def.type, &c.def.size);
+            declared.append(direct.columnDeclType(i));
             const QString n = c.def.name.toLower();
             if (all.contains(n)) return false;
             all.insert(n);
@@ -658,33 +653,25 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
                 if (all.contains(n) && !own.contains(n)) return false;
         }
 
-        QString create = u"CREATE TABLE \"temp\".\"grouped\" ("_s;
-        QString marks;
-        for (size_t i = 0; i < answer.size(); ++i) {
-            if (i) create += u',', marks += u',';
-            create += u"c%1"_s.arg(i);
-            marks += u'?';
-        }
-        direct.connection().exec(create + u')');
+        KeptRows grouped(direct, declared);
         {
-            store::Connection::Transaction transaction(direct.connection());
-            store::Statement insert
-                = direct.connection().prepare(u"INSERT INTO \"temp\".\"grouped\" VALUES ("_s + marks + u')');
-            while (st.step()) {
-                for (size_t i = 0; i < answer.size(); ++i) {
-                    sqlite3_value* v = sqlite3_column_value(st.handle(), int(i));
-                    sqlite3_bind_value(insert.handle(), int(i) + 1, v);
-                    answer[i].see(v);
-                }
-                insert.run();
-                insert.reset();
-            }
-            transaction.commit();
+            std::vector<int> every(answer.size());
+            for (size_t i = 0; i < every.size(); ++i)
+                every[i] = int(i);
+            DirectSelect::Batch batch(direct);
+            while (direct.step())
+                grouped.add(every);
+            batch.commit();
         }
-        direct.statement() = store::Statement();
+        direct.finish();
+        for (size_t i = 0; i < answer.size(); ++i) {
+            const QString name = answer[i].def.name;
+            answer[i] = grouped.guesses()[i];
+            answer[i].def.name = name;
+        }
 
         store::TableSchema schema;
-        for (ValueGuess& c : answer) {
+        for (store::ValueGuess& c : answer) {
             c.def.type = c.type();
             const bool unchanged = !c.sawOther
                 && ((c.def.type == store::FieldType::Text && !c.sawInt && !c.sawReal && !c.tooLong)
@@ -696,13 +683,7 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
             f.decimals = 0;
             schema.fields.append(f);
         }
-        direct.connection().exec(u"ATTACH ':memory:' AS \"grp\""_s);
-        for (const QString& sql : store::native::createStatements(schema, u"grp"_s))
-            direct.connection().exec(sql);
-        direct.connection().exec(
-            u"INSERT INTO \"grp\".\"data\" SELECT * FROM \"temp\".\"grouped\" ORDER BY rowid"_s);
-        direct.connection().exec(u"DROP TABLE \"temp\".\"grouped\""_s);
-        direct.mapTable(groupsName, u"grp"_s);
+        grouped.keepAs(groupsName, schema);
     } catch (const store::StoreError&) {
         return false;
     }
@@ -730,17 +711,16 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
             if (!direct.prepare(u"select 编号,"_s + r.display + m_extraColumn + u" from tmp.db where ("_s
                     + r.fieldValue + u')'))
                 return false;
-            store::Statement& st = direct.statement();
             std::vector<int> all;
             QStringList declared;
-            for (int i = 0; i < st.columnCount(); ++i) {
+            for (int i = 0; i < direct.columnCount(); ++i) {
                 all.push_back(i);
-                declared.append(st.columnDeclType(i));
+                declared.append(direct.columnDeclType(i));
             }
-            KeptRows kept(direct.connection(), declared);
-            while (st.step())
-                kept.add(st.handle(), all);
-            direct.statement() = store::Statement();
+            KeptRows kept(direct, declared);
+            while (direct.step())
+                kept.add(all);
+            direct.finish();
             for (const QVariantList& values : kept.rows()) {
                 QVariantList out(fields.size(), QVariant());
                 const qsizetype width = std::min(fields.size(), values.size());
@@ -1033,9 +1013,8 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
             }
             if (!direct.prepare(select + u"\nfrom "_s + from + u"\nwhere "_s + balancedOr(anyFailure)))
                 return false;
-            store::Statement& st = direct.statement();
             const int passTests = int(end - start);
-            const int extraColumns = st.columnCount() - 1 - 2 * passTests;
+            const int extraColumns = direct.columnCount() - 1 - 2 * passTests;
             if (extraColumns < 0) return false;
             std::vector<std::vector<int>> columns(static_cast<size_t>(passTests));
             for (int k = 0; k < passTests; ++k) {
@@ -1046,14 +1025,14 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
                     c.push_back(x);
                 QStringList declared;
                 for (int col : c)
-                    declared.append(st.columnDeclType(col));
-                kept.push_back(std::make_unique<KeptRows>(direct.connection(), declared));
+                    declared.append(direct.columnDeclType(col));
+                kept.push_back(std::make_unique<KeptRows>(direct, declared));
             }
             const size_t base = kept.size() - size_t(passTests);
-            while (st.step()) {
+            while (direct.step()) {
                 for (int k = 0; k < passTests; ++k)
-                    if (sqlite3_column_int64(st.handle(), 2 + extraColumns + 2 * k) == 1)
-                        kept[base + size_t(k)]->add(st.handle(), columns[size_t(k)]);
+                    if (direct.columnInt(2 + extraColumns + 2 * k) == 1)
+                        kept[base + size_t(k)]->add(columns[size_t(k)]);
             }
         }
     } catch (const store::StoreError&) {

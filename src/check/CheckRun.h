@@ -56,6 +56,15 @@ public:
     // not be open elsewhere. A store error stops the run; the rows appended stay.
     void run(Path path = Path::Fast);
 
+    // How the catalogue rows of the last run were worked: by a fast way, or by one
+    // statement per rule (asked for, or a fast way could not be sure of the same answer).
+    struct Paths
+    {
+        int fast = 0;
+        int reference = 0;
+    };
+    const Paths& pathsTaken() const { return m_paths; }
+
     // Statements of a code list hold at most this many codes (the opening code and the
     // rest joined by "or").
     static constexpr int codesPerStatement = 202;
@@ -122,4 +131,5 @@ private:
     QString m_resultText;
     QString m_extraColumn;
     QString m_extraCondition;
+    Paths m_paths;
 };

@@ -1,13 +1,10 @@
 #include "QuickCondition.h"
 
-#include "store/Connection.h"
 #include "store/StoreError.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QUtf8StringView>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,11 +122,11 @@ struct Num
 Num numberOf(const QuickCondition::Value& v)
 {
     switch (v.type) {
-    case SQLITE_NULL:
+    case store::ScanValue::Null:
         return { Num::Null };
-    case SQLITE_INTEGER:
+    case store::ScanValue::Integer:
         return { Num::Int, v.i };
-    case SQLITE_FLOAT:
+    case store::ScanValue::Float:
         return { Num::Real, 0, v.d };
     default:
         return { Num::Unknown };
@@ -343,27 +340,27 @@ struct QuickCondition::Node
         case Not:
             return negation(a->eval(values));
         case IsNull:
-            return values[column].type == SQLITE_NULL ? isTrue : isFalse;
+            return values[column].type == store::ScanValue::Null ? isTrue : isFalse;
         case IsNotNull:
-            return values[column].type == SQLITE_NULL ? isFalse : isTrue;
+            return values[column].type == store::ScanValue::Null ? isFalse : isTrue;
         case InList: {
             const Value& v = values[column];
-            if (v.type == SQLITE_NULL) return isNull;
-            if (v.type != SQLITE_TEXT) return anything;
+            if (v.type == store::ScanValue::Null) return isNull;
+            if (v.type != store::ScanValue::Text) return anything;
             return list.contains(QByteArray::fromRawData(v.text, v.bytes)) ? isTrue : isFalse;
         }
         case TextCompare: {
             const Value& v = values[column];
-            if (v.type == SQLITE_NULL) return isNull;
-            if (v.type != SQLITE_TEXT) return anything;
+            if (v.type == store::ScanValue::Null) return isNull;
+            if (v.type != store::ScanValue::Text) return anything;
             return outcomeOf(textOrder(v.text, v.bytes, text), op);
         }
         case TrimCompare: {
             const Value& v = values[column];
             switch (v.type) {
-            case SQLITE_NULL:
+            case store::ScanValue::Null:
                 return isNull;
-            case SQLITE_TEXT: {
+            case store::ScanValue::Text: {
                 // trim() takes off spaces only.
                 const char* from = v.text;
                 const char* to = v.text + v.bytes;
@@ -373,8 +370,8 @@ struct QuickCondition::Node
                     --to;
                 return outcomeOf(textOrder(from, int(to - from), text), op);
             }
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
+            case store::ScanValue::Integer:
+            case store::ScanValue::Float:
                 // A number's text is never empty, so it comes after ''.
                 return text.isEmpty() ? outcomeOf(1, op) : anything;
             default:
@@ -384,14 +381,14 @@ struct QuickCondition::Node
         case TextColumns: {
             const Value& v = values[column];
             const Value& w = values[column2];
-            if (v.type == SQLITE_NULL || w.type == SQLITE_NULL) return isNull;
-            if (v.type != SQLITE_TEXT || w.type != SQLITE_TEXT) return anything;
+            if (v.type == store::ScanValue::Null || w.type == store::ScanValue::Null) return isNull;
+            if (v.type != store::ScanValue::Text || w.type != store::ScanValue::Text) return anything;
             return outcomeOf(textOrder(v.text, v.bytes, QByteArray::fromRawData(w.text, w.bytes)), op);
         }
         case Glob: {
             const Value& v = values[column];
-            if (v.type == SQLITE_NULL) return isNull;
-            if (v.type != SQLITE_TEXT) return anything;
+            if (v.type == store::ScanValue::Null) return isNull;
+            if (v.type != store::ScanValue::Text) return anything;
             const QByteArrayView bytes(v.text, v.bytes);
             // The engine reads a text up to its first zero byte.
             if (bytes.contains('\0')) return anything;
@@ -430,7 +427,7 @@ struct Parser
 {
     const QList<Token>& t;
     const QList<QuickCondition::Column>& columns;
-    store::Connection& engine;
+    store::DirectSelect& engine;
     std::vector<int>& used;
     qsizetype at = 0;
 
@@ -483,14 +480,9 @@ struct Parser
     // The literal as the engine reads it.
     SumPtr literal(const QString& text)
     {
-        Num n;
-        try {
-            store::Statement st = engine.prepare(u"SELECT "_s + text);
-            if (!st.step()) return nullptr;
-            n = numberOf(QuickCondition::read(sqlite3_column_value(st.handle(), 0)));
-        } catch (const store::StoreError&) {
-            return nullptr;
-        }
+        const std::optional<QuickCondition::Value> v = engine.constant(text);
+        if (!v) return nullptr;
+        const Num n = numberOf(*v);
         if (n.kind != Num::Int && n.kind != Num::Real) return nullptr;
         if (n.kind == Num::Real && !std::isfinite(n.d)) return nullptr;
         auto node = std::make_unique<Sum>();
@@ -695,29 +687,8 @@ struct Parser
 
 } // namespace
 
-QuickCondition::Value QuickCondition::read(sqlite3_value* value)
-{
-    Value v;
-    v.type = sqlite3_value_type(value);
-    switch (v.type) {
-    case SQLITE_INTEGER:
-        v.i = sqlite3_value_int64(value);
-        break;
-    case SQLITE_FLOAT:
-        v.d = sqlite3_value_double(value);
-        break;
-    case SQLITE_TEXT:
-        v.text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        v.bytes = sqlite3_value_bytes(value);
-        break;
-    default:
-        break;
-    }
-    return v;
-}
-
 std::optional<QuickCondition> QuickCondition::recognise(
-    const QString& condition, const QList<Column>& columns, store::Connection& engine)
+    const QString& condition, const QList<Column>& columns, store::DirectSelect& engine)
 {
     const std::optional<QList<Token>> t = tokens(condition);
     if (!t) return std::nullopt;

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "store/DirectSelect.h"
+
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct sqlite3_value;
-
-namespace store {
-class Connection;
-}
 
 // A rule condition of a shape simple enough to answer in C++ from one row's values, so a
 // scan need not hand it to the engine for every row. Recognised, over the table's columns:
@@ -37,21 +33,12 @@ public:
         QString name; // as the table names it
         QString declared; // declared type
     };
-    // One value of a row as the engine holds it; texts point into the engine's row.
-    struct Value
-    {
-        int type = 5; // SQLITE_NULL, …
-        qint64 i = 0;
-        double d = 0;
-        const char* text = nullptr;
-        int bytes = 0;
-    };
-    static Value read(sqlite3_value* value);
+    using Value = store::ScanValue;
 
     // The condition as a rule writes it, over a table of `columns`. Number literals are
     // read by `engine`, so they are the very values the engine compares with.
     static std::optional<QuickCondition> recognise(
-        const QString& condition, const QList<Column>& columns, store::Connection& engine);
+        const QString& condition, const QList<Column>& columns, store::DirectSelect& engine);
 
     // Indexes into the table's columns that mayFail() reads.
     const std::vector<int>& columns() const { return m_columns; }

@@ -1,6 +1,5 @@
 #include "DemoSupport.h"
 
-#include "store/NativeTable.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
@@ -272,56 +271,26 @@ QString organisationCode(Random& r)
 
 // --- Rows ------------------------------------------------------------------------------
 
-ScratchRows::ScratchRows(const store::TableSchema& target)
+namespace {
+
+// Text columns are taken as memo: the append then measures every text against the
+// target's field size, so a name that would not fit stops the run instead of passing
+// unseen.
+QList<store::FieldDef> measuredFields(const store::TableSchema& target)
 {
-    // Text columns are declared as memo: the append then measures every text against the
-    // target's field size, so a name that would not fit stops the run instead of
-    // passing unseen.
-    store::TableSchema schema;
+    QList<store::FieldDef> fields;
     for (store::FieldDef f : target.fields) {
         if (f.type == store::FieldType::Text) f = { f.name, store::FieldType::Memo, 0, 0 };
-        schema.fields.append(f);
+        fields.append(f);
     }
-    m_connection = store::Connection::scratch();
-    m_connection->setDisplayName(u"演示数据"_s);
-    for (const QString& sql : store::native::createStatements(schema))
-        m_connection->exec(sql);
-    QString insert = u"INSERT INTO \"main\".\"data\" VALUES ("_s;
-    for (qsizetype i = 0; i < schema.fields.size(); ++i)
-        insert += i ? u",?"_s : u"?"_s;
-    insert += u')';
-    m_insertSql = insert;
-    attach(m_connection, u"\"main\".\"data\""_s, schema.fields);
-    openRows();
+    return fields;
 }
 
-ScratchRows::~ScratchRows() = default;
+} // namespace
 
-void ScratchRows::begin()
+ScratchRows::ScratchRows(const store::TableSchema& target)
+    : store::RowBuffer(measuredFields(target), u"演示数据"_s)
 {
-    m_transaction = std::make_unique<store::Connection::Transaction>(*m_connection);
-    m_insert = m_connection->prepare(m_insertSql);
-}
-
-void ScratchRows::add(const QVariantList& row)
-{
-    m_insert.bindAll(row);
-    m_insert.run();
-    m_insert.reset();
-}
-
-void ScratchRows::commit()
-{
-    m_insert = store::Statement();
-    m_transaction->commit();
-    m_transaction.reset();
-    refresh();
-}
-
-void ScratchRows::clearRows()
-{
-    m_connection->exec(u"DELETE FROM \"main\".\"data\""_s);
-    refresh();
 }
 
 store::TableSchema schemaOf(store::Table& table)

@@ -4,9 +4,8 @@
 // everywhere, the public code lists, names of people and places, and scratch rows that
 // move a chunk of made-up rows into a table in one transaction.
 
-#include "store/Connection.h"
-#include "store/Dataset.h"
 #include "store/FieldDef.h"
+#include "store/RowBuffer.h"
 #include "store/StoreError.h"
 
 #include <QHash>
@@ -171,27 +170,16 @@ QString organisationCode(Random& r);
 
 // --- Rows ------------------------------------------------------------------------------
 
-// The rows of one table being made: a private in-memory database the store reads as a
-// dataset, so that Table::batchAppend moves a whole chunk in one transaction.
-class ScratchRows : public store::Dataset
+// The rows of one table being made, gathered by the store so that Table::batchAppend
+// moves a whole chunk in one transaction.
+class ScratchRows : public store::RowBuffer
 {
 public:
     explicit ScratchRows(const store::TableSchema& target);
-    ~ScratchRows() override;
 
-    void open() override { }
-    QString displayName() const override { return QStringLiteral("演示数据"); }
-
-    void begin();
-    void add(const QVariantList& row);
-    void commit();
-    void clearRows();
-
-private:
-    std::shared_ptr<store::Connection> m_connection;
-    std::unique_ptr<store::Connection::Transaction> m_transaction;
-    store::Statement m_insert;
-    QString m_insertSql;
+    void begin() { }
+    void add(const QVariantList& row) { addRow(row); }
+    void commit() { open(); }
 };
 
 // One row of a table, its values set by field name.

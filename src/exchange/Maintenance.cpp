@@ -3,7 +3,6 @@
 #include "query/ExportResult.h"
 #include "shell/ReportKinds.h"
 #include "store/FileSync.h"
-#include "store/OpenTables.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
 #include "store/Table.h"
@@ -101,7 +100,7 @@ bool isNativeTable(const QString& path)
 void settleJournal(const QString& path)
 {
     const QString journal = path + u"-journal"_s;
-    if (!QFileInfo::exists(journal) || !isNativeTable(path) || store::openTables::isOpen(path)) return;
+    if (!QFileInfo::exists(journal) || !isNativeTable(path) || store::isTableFileOpen(path)) return;
     {
         store::Table table;
         table.setTableName(path);
@@ -301,8 +300,8 @@ bool Maintenance::copyFile(
     if (!sourceInfo.isFile()) return false;
     const QString target = store::resolveFilePath(targetDir + u'/' + sourceInfo.fileName());
     // A table in use may have rows in flight; one being shown must not change under its window.
-    store::openTables::requireClosed(sourcePath, what);
-    store::openTables::requireClosed(target, what);
+    store::requireTableFileClosed(sourcePath, what);
+    store::requireTableFileClosed(target, what);
     if (isTable) settleJournal(sourcePath);
 
     const QString temp = tempPathFor(target);
@@ -384,7 +383,7 @@ QStringList Maintenance::deliver(const QString& destination)
         const QString from = source(name);
         if (!QFileInfo(from).isFile()) continue;
         const QString target = store::resolveFilePath(dir + u'/' + store::displayName(from));
-        store::openTables::requireClosed(target, u"上报"_s);
+        store::requireTableFileClosed(target, u"上报"_s);
         const QString temp = tempPathFor(target);
         store::removeTableFiles(temp);
         {

@@ -1,9 +1,9 @@
 #include "UploadImport.h"
 
-#include "store/Connection.h"
+#include "store/DirectSelect.h"
 #include "store/FieldDef.h"
-#include "store/OpenTables.h"
 #include "store/Query.h"
+#include "store/ReplaceValues.h"
 #include "store/SqlTranslator.h"
 #include "store/Table.h"
 #include "store/TablePath.h"
@@ -78,7 +78,7 @@ UploadImport::StageResult UploadImport::stage(const QString& deliveryDir)
         if (!in.open(QIODevice::ReadOnly)) return { false, name, in.errorString() };
         in.close();
         const QString target = store::resolveTablePath(scratchTables()[i]);
-        store::openTables::requireClosed(target, u"替换"_s);
+        store::requireTableFileClosed(target, u"替换"_s);
         if (!store::removeTableFiles(target))
             throw StoreError(u"无法替换上次留下的 %1"_s.arg(scratchTables()[i]));
         try {
@@ -174,20 +174,13 @@ int UploadImport::renumber(const QList<ListRow>& rows, const std::function<void(
         if (const auto def = keyFieldOf(t); def && def->type == store::FieldType::Text)
             limit = std::min(limit, def->size);
 
-    const QString main = store::resolveTablePath(scratchTables()[0]);
-    auto c = store::Connection::open(main, store::displayName(main), false);
-    for (int i = 1; i < scratchTables().size(); ++i) {
-        store::Statement attach = c->prepare(u"ATTACH ? AS "_s + store::sqlIdentifier(u"s%1"_s.arg(i)));
-        attach.bind(1, store::resolveTablePath(scratchTables()[i]));
-        attach.run();
-    }
-
     // The delivered enterprises' numbers after the renumbering must stay apart, as the
     // enterprise table's index compares them.
     QHash<QString, int> finalCount;
     {
-        store::Statement numbers
-            = c->prepare(u"SELECT "_s + store::sqlIdentifier(names[0]) + u" FROM \"main\".\"data\""_s);
+        store::DirectSelect numbers;
+        if (!numbers.prepare(u"select "_s + names[0] + u" from \""_s + scratchTables()[0] + u'"'))
+            throw StoreError(u"%1 不是本系统的数据表"_s.arg(scratchTables()[0]));
         while (numbers.step()) {
             const QString number = numbers.column(0).toString();
             ++finalCount[foldCase(newOf.value(number, number))];
@@ -207,38 +200,10 @@ int UploadImport::renumber(const QList<ListRow>& rows, const std::function<void(
     }
 
     // All three tables change in one transaction: a failure leaves them as they were.
-    // Moved rows are cleared first, so that numbers passed along a chain never meet in
-    // the enterprise table's unique index on the way.
-    store::Connection::Transaction transaction(*c);
-    c->exec(u"CREATE TEMP TABLE renumbering (old TEXT PRIMARY KEY, new TEXT NOT NULL);"
-            u"CREATE TEMP TABLE moved (r INTEGER PRIMARY KEY, new TEXT NOT NULL)"_s);
-    {
-        store::Statement insert = c->prepare(u"INSERT INTO temp.renumbering VALUES (?, ?)"_s);
-        for (const QString& original : std::as_const(originals)) {
-            insert.bind(1, original);
-            insert.bind(2, newOf[original]);
-            insert.run();
-            insert.reset();
-        }
-    }
-    int renumbered = 0;
-    for (int i = 0; i < scratchTables().size(); ++i) {
-        const QString table
-            = (i == 0 ? u"\"main\""_s : store::sqlIdentifier(u"s%1"_s.arg(i))) + u".\"data\""_s;
-        const QString field = store::sqlIdentifier(names[i]);
-        c->exec(u"DELETE FROM temp.moved"_s);
-        c->exec(
-            u"INSERT INTO temp.moved SELECT d.rowid, m.new FROM %1 d JOIN temp.renumbering m ON m.old = ifnull(d.%2, '')"_s
-                .arg(table, field));
-        if (i == 0) renumbered = c->changes();
-        c->exec(u"UPDATE %1 SET %2 = NULL WHERE rowid IN (SELECT r FROM temp.moved)"_s.arg(table, field));
-        c->exec(
-            u"UPDATE %1 SET %2 = (SELECT new FROM temp.moved WHERE r = \"data\".rowid) WHERE rowid IN (SELECT r FROM temp.moved)"_s
-                .arg(table, field));
-    }
-    c->exec(u"DROP TABLE temp.renumbering; DROP TABLE temp.moved"_s);
-    transaction.commit();
-    return renumbered;
+    QList<store::TableField> targets;
+    for (int i = 0; i < scratchTables().size(); ++i)
+        targets.append({ scratchTables()[i], names[i] });
+    return store::replaceValues(targets, newOf).value(0);
 }
 
 QString UploadImport::clashStatement()

@@ -1,6 +1,5 @@
 #include "ExportResult.h"
 
-#include "store/OpenTables.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
@@ -145,7 +144,7 @@ void writeTableFile(
     const QString path = store::resolveTablePath(fileName);
     const QFileInfo target(path);
     const QString shown = store::displayName(path);
-    store::openTables::requireClosed(path, u"重建"_s);
+    store::requireTableFileClosed(path, u"重建"_s);
     QTemporaryDir staging(target.absolutePath() + u"/.velto-save-XXXXXX"_s);
     if (!staging.isValid()) throw store::StoreError(u"无法建立文件 %1"_s.arg(shown));
     const QString staged = staging.filePath(target.fileName());

@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "detail/Connection.h"
 
 #include "Collation.h"
 #include "StoreError.h"

@@ -1,8 +1,8 @@
 #include "Dataset.h"
 
 #include "Collation.h"
-#include "Connection.h"
 #include "SqlTranslator.h"
+#include "detail/Connection.h"
 
 #include <QDate>
 

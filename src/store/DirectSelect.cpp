@@ -1,8 +1,10 @@
-#include "DirectAnswer.h"
+#include "DirectSelect.h"
 
-#include "store/SqlTranslator.h"
-#include "store/StoreError.h"
-#include "store/TablePath.h"
+#include "SqlTranslator.h"
+#include "StoreError.h"
+#include "TablePath.h"
+#include "detail/Connection.h"
+#include "detail/NativeTable.h"
 
 #include <QFileInfo>
 
@@ -12,8 +14,53 @@
 
 using namespace Qt::StringLiterals;
 
+namespace store {
+
+static_assert(ScanValue::Integer == SQLITE_INTEGER && ScanValue::Float == SQLITE_FLOAT
+    && ScanValue::Text == SQLITE_TEXT && ScanValue::Blob == SQLITE_BLOB && ScanValue::Null == SQLITE_NULL);
+
+namespace {
+
+ScanValue readValue(sqlite3_value* value)
+{
+    ScanValue v;
+    v.type = sqlite3_value_type(value);
+    switch (v.type) {
+    case SQLITE_INTEGER:
+        v.i = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        v.d = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        v.text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        v.bytes = sqlite3_value_bytes(value);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+struct RegisteredFunction
+{
+    DirectSelect::Function function;
+    std::vector<ScanValue> arguments;
+};
+
+void callFunction(sqlite3_context* context, int count, sqlite3_value** arguments)
+{
+    auto* f = static_cast<RegisteredFunction*>(sqlite3_user_data(context));
+    for (int k = 0; k < count; ++k)
+        f->arguments[size_t(k)] = readValue(arguments[k]);
+    sqlite3_result_int(context, f->function(f->arguments.data(), count) ? 1 : 0);
+}
+
+} // namespace
+
 DirectSelect::DirectSelect()
-    : m_connection(store::Connection::scratch())
+    : m_connection(Connection::scratch())
+    , m_statement(std::make_unique<Statement>())
 {
     // The private connection only reads the tables; its own scratch tables need no
     // durability.
@@ -22,24 +69,111 @@ DirectSelect::DirectSelect()
 
 DirectSelect::~DirectSelect()
 {
-    m_statement = store::Statement();
+    m_statement.reset();
 }
 
-void DirectSelect::mapTable(const QString& fileName, const QString& schema)
+void DirectSelect::finish()
 {
-    m_mapped.insert(store::sqlTableKey(fileName), schema);
+    *m_statement = Statement();
+}
+
+bool DirectSelect::step()
+{
+    return m_statement->step();
+}
+
+int DirectSelect::columnCount() const
+{
+    return m_statement->columnCount();
+}
+
+QString DirectSelect::columnName(int column) const
+{
+    return m_statement->columnName(column);
+}
+
+QString DirectSelect::columnDeclType(int column) const
+{
+    return m_statement->columnDeclType(column);
+}
+
+qint64 DirectSelect::columnInt(int column) const
+{
+    return sqlite3_column_int64(m_statement->handle(), column);
+}
+
+QVariant DirectSelect::column(int column) const
+{
+    return m_statement->column(column);
+}
+
+ScanValue DirectSelect::value(int column) const
+{
+    return readValue(sqlite3_column_value(m_statement->handle(), column));
+}
+
+std::optional<ScanValue> DirectSelect::constant(const QString& expression)
+{
+    try {
+        Statement st = m_connection->prepare(u"SELECT "_s + expression);
+        if (!st.step()) return std::nullopt;
+        ScanValue v = readValue(sqlite3_column_value(st.handle(), 0));
+        v.text = nullptr;
+        return v;
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+}
+
+bool DirectSelect::addFunction(const QString& name, int arguments, Function function)
+{
+    auto f = std::make_unique<RegisteredFunction>();
+    f->function = std::move(function);
+    f->arguments.resize(size_t(std::max(arguments, 0)));
+    const QByteArray utf8 = name.toUtf8();
+    // The connection owns the function from here, even when it refuses it.
+    const int rc = sqlite3_create_function_v2(m_connection->handle(), utf8.constData(), arguments,
+        SQLITE_UTF8, f.release(), callFunction, nullptr, nullptr,
+        [](void* p) { delete static_cast<RegisteredFunction*>(p); });
+    return rc == SQLITE_OK;
+}
+
+int DirectSelect::maxFunctionArguments() const
+{
+    return sqlite3_limit(m_connection->handle(), SQLITE_LIMIT_FUNCTION_ARG, -1);
+}
+
+DirectSelect::Batch::Batch(DirectSelect& select)
+    : m_select(select)
+{
+    m_select.m_connection->exec(u"BEGIN"_s);
+}
+
+DirectSelect::Batch::~Batch()
+{
+    if (m_done) return;
+    try {
+        m_select.m_connection->exec(u"ROLLBACK"_s);
+    } catch (const StoreError&) {
+    }
+}
+
+void DirectSelect::Batch::commit()
+{
+    m_select.m_connection->exec(u"COMMIT"_s);
+    m_done = true;
 }
 
 bool DirectSelect::prepare(const QString& text)
 {
-    m_statement = store::Statement();
+    finish();
     bool foreign = false;
     QStringList toAttach;
     QHash<QString, QString> pathOf;
-    const store::SqlTranslation t = store::translateSql(text, [&](const QString& file) -> QString {
-        const auto mapped = m_mapped.constFind(store::sqlTableKey(file));
+    const SqlTranslation t = translateSql(text, [&](const QString& file) -> QString {
+        const auto mapped = m_mapped.constFind(sqlTableKey(file));
         if (mapped != m_mapped.constEnd()) return mapped.value();
-        const QString path = store::resolveTablePath(file);
+        const QString path = resolveTablePath(file);
         const QString key = QFileInfo(path).absoluteFilePath().toLower();
         auto it = m_attached.constFind(key);
         if (it != m_attached.constEnd()) return it.value();
@@ -49,10 +183,10 @@ bool DirectSelect::prepare(const QString& text)
         pathOf.insert(key, path);
         return schema;
     });
-    if (t.kind != store::SqlStatementKind::Select) return false;
+    if (t.kind != SqlStatementKind::Select) return false;
     for (const QString& key : std::as_const(toAttach)) {
         const QString path = pathOf.value(key);
-        if (!QFileInfo::exists(path) || store::formatOf(path) != store::TableFormat::Native) foreign = true;
+        if (!QFileInfo::exists(path) || formatOf(path) != TableFormat::Native) foreign = true;
     }
     if (foreign) {
         for (const QString& key : std::as_const(toAttach))
@@ -60,12 +194,11 @@ bool DirectSelect::prepare(const QString& text)
         return false;
     }
     for (const QString& key : std::as_const(toAttach)) {
-        store::Statement attach
-            = m_connection->prepare(u"ATTACH ? AS "_s + store::sqlIdentifier(m_attached.value(key)));
+        Statement attach = m_connection->prepare(u"ATTACH ? AS "_s + sqlIdentifier(m_attached.value(key)));
         attach.bind(1, pathOf.value(key));
         attach.run();
     }
-    m_statement = m_connection->prepare(t.sql);
+    *m_statement = m_connection->prepare(t.sql);
     return true;
 }
 
@@ -73,14 +206,14 @@ namespace {
 int keptTables = 0;
 }
 
-KeptRows::KeptRows(store::Connection& connection, const QStringList& declared)
-    : m_connection(connection)
+KeptRows::KeptRows(DirectSelect& select, const QStringList& declared)
+    : m_select(select)
     , m_table(u"\"temp\".\"kept%1\""_s.arg(++keptTables))
 {
     m_guesses.resize(size_t(declared.size()));
     for (qsizetype i = 0; i < declared.size(); ++i) {
         ValueGuess& g = m_guesses[size_t(i)];
-        g.declared = store::parseSqlType(declared[i], &g.def.type, &g.def.size);
+        g.declared = parseSqlType(declared[i], &g.def.type, &g.def.size);
     }
 }
 
@@ -89,8 +222,8 @@ KeptRows::~KeptRows()
     if (!m_insert) return;
     m_insert.reset();
     try {
-        m_connection.exec(u"DROP TABLE "_s + m_table);
-    } catch (const store::StoreError&) {
+        m_select.m_connection->exec(u"DROP TABLE "_s + m_table);
+    } catch (const StoreError&) {
     }
 }
 
@@ -104,16 +237,16 @@ void KeptRows::create()
         create += u"c%1"_s.arg(i);
         marks += u'?';
     }
-    m_connection.exec(create + u')');
-    m_insert = std::make_unique<store::Statement>(
-        m_connection.prepare(u"INSERT INTO "_s + m_table + u" VALUES ("_s + marks + u')'));
+    m_select.m_connection->exec(create + u')');
+    m_insert = std::make_unique<Statement>(
+        m_select.m_connection->prepare(u"INSERT INTO "_s + m_table + u" VALUES ("_s + marks + u')'));
 }
 
-void ValueGuess::see(sqlite3_value* v)
+void ValueGuess::see(const ScanValue& v)
 {
-    switch (sqlite3_value_type(v)) {
+    switch (v.type) {
     case SQLITE_INTEGER: {
-        const qint64 n = sqlite3_value_int64(v);
+        const qint64 n = v.i;
         if (!sawInt) minInt = maxInt = n;
         minInt = std::min(minInt, n);
         maxInt = std::max(maxInt, n);
@@ -126,7 +259,7 @@ void ValueGuess::see(sqlite3_value* v)
     case SQLITE_TEXT: {
         sawText = true;
         // Empty text becomes null on the way; UTF-8 is never shorter than GBK.
-        const int bytes = sqlite3_value_bytes(v);
+        const int bytes = v.bytes;
         if (bytes == 0 || bytes > 255) tooLong = true;
         break;
     }
@@ -143,22 +276,23 @@ bool ValueGuess::intsFit() const
     return minInt >= std::numeric_limits<qint32>::min() && maxInt <= std::numeric_limits<qint32>::max();
 }
 
-store::FieldType ValueGuess::type() const
+FieldType ValueGuess::type() const
 {
     if (declared) return def.type;
-    if (sawText) return store::FieldType::Text;
-    if (sawReal) return store::FieldType::Float;
-    if (sawInt && intsFit()) return store::FieldType::Integer;
-    return store::FieldType::Float;
+    if (sawText) return FieldType::Text;
+    if (sawReal) return FieldType::Float;
+    if (sawInt && intsFit()) return FieldType::Integer;
+    return FieldType::Float;
 }
 
-void KeptRows::add(sqlite3_stmt* statement, const std::vector<int>& columns)
+void KeptRows::add(const std::vector<int>& columns)
 {
     if (!m_insert) create();
+    sqlite3_stmt* statement = m_select.m_statement->handle();
     for (size_t i = 0; i < columns.size(); ++i) {
         sqlite3_value* v = sqlite3_column_value(statement, columns[i]);
         sqlite3_bind_value(m_insert->handle(), int(i) + 1, v);
-        m_guesses[i].see(v);
+        m_guesses[i].see(readValue(v));
     }
     m_insert->run();
     m_insert->reset();
@@ -167,11 +301,11 @@ void KeptRows::add(sqlite3_stmt* statement, const std::vector<int>& columns)
 }
 
 // As a query settles the type of an answer column.
-const QList<store::FieldDef>& KeptRows::guessedFields() const
+const QList<FieldDef>& KeptRows::guessedFields() const
 {
     if (!m_fields.isEmpty() || m_guesses.empty()) return m_fields;
     for (const ValueGuess& g : m_guesses) {
-        store::FieldDef def = g.def;
+        FieldDef def = g.def;
         def.type = g.type();
         m_fields.append(def);
     }
@@ -182,9 +316,9 @@ std::vector<QVariantList> KeptRows::rows() const
 {
     std::vector<QVariantList> out;
     if (m_count == 0) return out;
-    const QList<store::FieldDef>& fields = guessedFields();
+    const QList<FieldDef>& fields = guessedFields();
     out.reserve(size_t(m_count));
-    store::Statement select = m_connection.prepare(u"SELECT * FROM "_s + m_table + u" ORDER BY rowid"_s);
+    Statement select = m_select.m_connection->prepare(u"SELECT * FROM "_s + m_table + u" ORDER BY rowid"_s);
     while (select.step()) {
         QVariantList row;
         row.reserve(fields.size());
@@ -194,3 +328,21 @@ std::vector<QVariantList> KeptRows::rows() const
     }
     return out;
 }
+
+void KeptRows::keepAs(const QString& fileName, const TableSchema& schema)
+{
+    if (!m_insert) create();
+    m_insert.reset();
+    Connection& connection = *m_select.m_connection;
+    const QString name = u"mem%1"_s.arg(++m_select.m_memoryTables);
+    connection.exec(u"ATTACH ':memory:' AS "_s + sqlIdentifier(name));
+    for (const QString& sql : native::createStatements(schema, name))
+        connection.exec(sql);
+    connection.exec(u"INSERT INTO "_s + sqlIdentifier(name) + u'.'
+        + sqlIdentifier(QString::fromLatin1(native::kTable)) + u" SELECT * FROM "_s + m_table
+        + u" ORDER BY rowid"_s);
+    connection.exec(u"DROP TABLE "_s + m_table);
+    m_select.m_mapped.insert(sqlTableKey(fileName), name);
+}
+
+} // namespace store

@@ -1,4 +1,4 @@
-#include "NativeTable.h"
+#include "detail/NativeTable.h"
 
 #include "SqlTranslator.h"
 #include "StoreError.h"

@@ -1,4 +1,4 @@
-#include "OpenTables.h"
+#include "detail/OpenTables.h"
 
 #include "StoreError.h"
 #include "TablePath.h"
@@ -51,3 +51,17 @@ void requireClosed(const QString& path, const QString& what)
 }
 
 } // namespace store::openTables
+
+namespace store {
+
+bool isTableFileOpen(const QString& path)
+{
+    return openTables::isOpen(path);
+}
+
+void requireTableFileClosed(const QString& path, const QString& what)
+{
+    openTables::requireClosed(path, what);
+}
+
+} // namespace store

@@ -1,12 +1,12 @@
 #include "Query.h"
 
-#include "Connection.h"
 #include "ForeignTable.h"
-#include "NativeTable.h"
-#include "OpenTables.h"
 #include "SqlTranslator.h"
 #include "Table.h"
 #include "TablePath.h"
+#include "detail/Connection.h"
+#include "detail/NativeTable.h"
+#include "detail/OpenTables.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "Table.h"
 
 #include "Collation.h"
-#include "Connection.h"
-#include "NativeTable.h"
-#include "OpenTables.h"
 #include "SqlTranslator.h"
+#include "detail/Connection.h"
+#include "detail/NativeTable.h"
+#include "detail/OpenTables.h"
 
 #include <QFile>
 #include <QFileInfo>

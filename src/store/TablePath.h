@@ -32,4 +32,11 @@ QString displayName(const QString& path);
 // nothing of it is left.
 bool removeTableFiles(const QString& path);
 
+// Whether a table of this process holds the file open: nothing may replace, pack or
+// remove it then.
+bool isTableFileOpen(const QString& path);
+// Throws StoreError when a table of this process holds the file open ("what" says what
+// was refused).
+void requireTableFileClosed(const QString& path, const QString& what);
+
 } // namespace store

@@ -94,11 +94,20 @@ QStringList column(const QList<QStringList>& rows, int c)
     return out;
 }
 
+// Runs every rule of the kind. A run on the fast path fails the test when a catalogue row
+// went the reference way instead: the fast way would then be untested.
 void run(int kind, CheckRun::Path path)
 {
     CheckRun check;
     check.prepare(kind);
     check.run(path);
+    const CheckRun::Paths& taken = check.pathsTaken();
+    if (path == CheckRun::Path::Fast) {
+        QCOMPARE(taken.reference, 0);
+        QVERIFY(taken.fast > 0);
+    } else {
+        QCOMPARE(taken.fast, 0);
+    }
 }
 
 void addBothPaths()
@@ -142,6 +151,8 @@ private Q_SLOTS:
     void longValuesAreCutToTheColumn();
     void faultyRuleStopsWithRowsSoFar_data() { addBothPaths(); }
     void faultyRuleStopsWithRowsSoFar();
+    void fallbackToReferenceIsReported_data();
+    void fallbackToReferenceIsReported();
     void fastPathEqualsReferenceOnDemoData();
     void institutionsFastPathEqualsReferenceOnDemoData_data();
     void institutionsFastPathEqualsReferenceOnDemoData();
@@ -331,8 +342,10 @@ void TestCheckRun::repeatedRunsRegisterOnce()
     table(u"codes.db"_s, u"field\tcode\ttext\t4\nrows\n0111\n"_s);
     CheckRun check;
     check.prepare(1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         check.run(path);
+        QCOMPARE(check.pathsTaken().reference, path == CheckRun::Path::Fast ? 0 : 3);
+    }
     QList<QStringList> registered = rowsOf(u"sendname.db"_s);
     std::sort(registered.begin(), registered.end());
     QCOMPARE(registered,
@@ -395,6 +408,38 @@ void TestCheckRun::faultyRuleStopsWithRowsSoFar()
     const QList<QStringList> rows = rowsOf(u"res.db"_s);
     QCOMPARE(column(rows, 0), (QStringList { u"000002"_s, u"000003"_s }));
     QCOMPARE(column(rows, 2), (QStringList { u"qc55"_s, u"qc55"_s }));
+}
+
+void TestCheckRun::fallbackToReferenceIsReported_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<int>("fast");
+    QTest::addColumn<int>("reference");
+    // A failing rule without a status keeps its rows unlabelled only the reference way.
+    const QString unlabelled = u"1\trules2.db\tent.db\"\tqa01\t\tres.db\t企业校验\t企业校验结果\t企业表\n"_s;
+    QTest::newRow("every row") << unlabelled << 0 << 1;
+    QTest::newRow("one row of two") << plainRow + unlabelled << 1 << 1;
+}
+
+// A run asked to take the fast path says which catalogue rows it could not take that way,
+// and gives the reference path's rows all the same.
+void TestCheckRun::fallbackToReferenceIsReported()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(int, fast);
+    QFETCH(int, reference);
+    baseFixture(catalogue);
+    table(u"rules.db"_s, ruleHead + u"警告\tqc55<=qc05\t主营业务收入大于总收入\tqc55\n"_s);
+    table(u"rules2.db"_s, ruleHead + u"\tqc05>=60\t总收入太少\tqc05\n"_s);
+    CheckRun check;
+    check.prepare(1);
+    check.run(CheckRun::Path::Reference);
+    QCOMPARE(check.pathsTaken().fast, 0);
+    const QList<QStringList> expected = rowsOf(u"res.db"_s);
+    check.run(CheckRun::Path::Fast);
+    QCOMPARE(check.pathsTaken().fast, fast);
+    QCOMPARE(check.pathsTaken().reference, reference);
+    QCOMPARE(rowsOf(u"res.db"_s), expected);
 }
 
 void TestCheckRun::fastPathEqualsReferenceOnDemoData()
@@ -476,6 +521,7 @@ void TestCheckRun::institutionsFastPathEqualsReferenceOnDemoData()
     check.run(CheckRun::Path::Reference);
     const QList<QStringList> reference = rowsOf(results);
     check.run(CheckRun::Path::Fast);
+    QCOMPARE(check.pathsTaken().reference, 0);
     const QList<QStringList> fast = rowsOf(results);
     QCOMPARE(fast, reference);
 

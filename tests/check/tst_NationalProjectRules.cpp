@@ -53,6 +53,7 @@ void TestNationalProjectRules::demoMistakesAreFoundExactly()
     check.prepare(4);
     QCOMPARE(check.resultTable(), u"gjxm_r.db"_s);
     check.run(path);
+    if (path == CheckRun::Path::Fast) QCOMPARE(check.pathsTaken().reference, 0);
     QStringList planted, found;
     for (const auto& m : demo.mistakes)
         planted.append(m.number + u' ' + m.field);

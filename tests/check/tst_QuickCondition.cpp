@@ -1,22 +1,23 @@
+#include "WorkDir.h"
 #include "check/QuickCondition.h"
-#include "store/Connection.h"
+#include "store/DirectSelect.h"
+#include "store/Query.h"
+#include "store/Table.h"
 
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The columns of the one-row table every case runs on, as the data tables declare them.
-const QList<QuickCondition::Column> tableColumns = {
-    { u"f"_s, u"FLOAT"_s },
-    { u"g"_s, u"FLOAT"_s },
-    { u"s"_s, u"SMALLINT"_s },
-    { u"c"_s, u"CHAR(10)"_s },
-    { u"e"_s, u"CHAR(10)"_s },
-    { u"d"_s, u"DATE"_s },
+const QList<store::FieldDef> tableFields = {
+    { u"f"_s, store::FieldType::Float },
+    { u"g"_s, store::FieldType::Float },
+    { u"s"_s, store::FieldType::SmallInt },
+    { u"c"_s, store::FieldType::Text, 10 },
+    { u"e"_s, store::FieldType::Text, 10 },
+    { u"d"_s, store::FieldType::Date },
 };
 
 } // namespace
@@ -130,24 +131,31 @@ void TestQuickCondition::agreesWithTheEngine()
     QFETCH(bool, recognised);
     QFETCH(bool, sure);
 
-    std::shared_ptr<store::Connection> db = store::Connection::scratch();
-    QString create = u"CREATE TABLE t ("_s;
-    for (qsizetype i = 0; i < tableColumns.size(); ++i)
-        create += (i ? u", "_s : QString()) + tableColumns[i].name + u' ' + tableColumns[i].declared;
-    db->exec(create + u')');
-    db->exec(u"INSERT INTO t VALUES ("_s + row + u')');
+    WorkDir dir;
+    store::TableSchema schema;
+    schema.fields = tableFields;
+    store::Table::createTable(u"t.db"_s, schema);
+    store::Query insert;
+    insert.setSql(u"insert into t.db values ("_s + row + u')');
+    insert.execSql();
 
-    const std::optional<QuickCondition> q = QuickCondition::recognise(condition, tableColumns, *db);
+    store::DirectSelect select;
+    QVERIFY(select.prepare(u"select * from t.db"_s));
+    QList<QuickCondition::Column> tableColumns;
+    for (int i = 0; i < select.columnCount(); ++i)
+        tableColumns.append({ select.columnName(i), select.columnDeclType(i) });
+    select.finish();
+    const std::optional<QuickCondition> q = QuickCondition::recognise(condition, tableColumns, select);
     QCOMPARE(q.has_value(), recognised);
     if (!q) return;
 
-    store::Statement st = db->prepare(
-        u"SELECT f, g, s, c, e, d, CASE WHEN NOT ("_s + condition + u") THEN 1 ELSE 0 END FROM t"_s);
-    QVERIFY(st.step());
+    QVERIFY(select.prepare(
+        u"select f, g, s, c, e, d, case when not ("_s + condition + u") then 1 else 0 end from t.db"_s));
+    QVERIFY(select.step());
     std::vector<QuickCondition::Value> values;
     for (int i = 0; i < tableColumns.size(); ++i)
-        values.push_back(QuickCondition::read(sqlite3_column_value(st.handle(), i)));
-    const bool engineFails = sqlite3_column_int(st.handle(), int(tableColumns.size())) == 1;
+        values.push_back(select.value(i));
+    const bool engineFails = select.columnInt(int(tableColumns.size())) == 1;
     const bool mayFail = q->mayFail(values.data());
     if (engineFails) QVERIFY2(mayFail, "a failing row would be left out");
     if (sure) QCOMPARE(mayFail, engineFails);

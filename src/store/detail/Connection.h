@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldDef.h"
+#include "../FieldDef.h"
 
 #include <QHash>
 #include <QString>

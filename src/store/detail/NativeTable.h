@@ -1,7 +1,7 @@
 #pragma once
 
+#include "../FieldDef.h"
 #include "Connection.h"
-#include "FieldDef.h"
 
 namespace store::native {
 
