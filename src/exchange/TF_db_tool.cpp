@@ -4,6 +4,7 @@
 #include "WindowParts.h"
 #include "query/ExportResult.h"
 #include "query/TF_query_p.h"
+#include "store/ForeignTable.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/DbGrid.h"
@@ -164,6 +165,7 @@ void TF_db_tool::Button1Click()
     if (m_shown == Shown::Table) display(Shown::Nothing);
     Table1.close();
     Table1.setTableName(dialog.fileName);
+    store::ForeignTable::takeReadNotes(); // remarks of earlier reads are not this table's
     try {
         BusyCursor busy;
         Table1.open();
@@ -177,6 +179,17 @@ void TF_db_tool::Button1Click()
         throw;
     }
     display(Shown::Table);
+    showReadNotes();
+}
+
+void TF_db_tool::showReadNotes()
+{
+    // The rows are shown all the same; the user learns which values were read as empty or
+    // with replacement characters, and can check them in the file's own program.
+    const QStringList notes = store::ForeignTable::takeReadNotes();
+    if (!notes.isEmpty())
+        services().message(u"读取时有些值不能照原样读出:\n"_s + notes.join(u'\n'), u"提示信息"_s,
+            Services::MessageKind::Warning);
 }
 
 void TF_db_tool::Button2Click()
@@ -241,6 +254,7 @@ void TF_db_tool::Button6Click()
     storePending();
     if (m_shown == Shown::Answer) display(Shown::Nothing);
     Query1.setSql(Memo1->toPlainText()); // closes the previous answer
+    store::ForeignTable::takeReadNotes();
     {
         BusyCursor busy;
         Query1.open();
@@ -248,6 +262,7 @@ void TF_db_tool::Button6Click()
     // The statement may have changed the opened table's file.
     if (Table1.isOpen()) Table1.refresh();
     display(Shown::Answer);
+    showReadNotes();
 }
 
 void TF_db_tool::Button7Click()

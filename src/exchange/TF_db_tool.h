@@ -62,6 +62,7 @@ private:
     void display(Shown what);
     void storePending();
     void reopenTable();
+    void showReadNotes();
 
     Shown m_shown = Shown::Nothing;
     bool m_offerOpen = false;

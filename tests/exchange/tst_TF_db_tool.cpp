@@ -3,11 +3,13 @@
 #include "exchange/DbNavigator.h"
 #include "exchange/TF_db_tool.h"
 #include "query/TF_query_p.h"
+#include "store/ForeignTable.h"
 #include "store/TablePath.h"
 #include "widgets/DbGrid.h"
 #include "widgets/LocateDialogs.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -289,6 +291,45 @@ private Q_SLOTS:
         QVERIFY(fx->fake.exceptions().first().contains(u"nosuch.db"_s));
         QCOMPARE(w->shown(), TF_db_tool::Shown::Table);
         QCOMPARE(w->Table1.recordCount(), 2);
+    }
+
+    // A dBase table from elsewhere whose second row holds a date that is none (month 13):
+    // the row shows with the date empty, and the user is told which field and row.
+    void readRemarksShown()
+    {
+        const QString path = fx->dir.filePath(u"other.dbf"_s);
+        store::TableSchema schema;
+        schema.fields
+            = { { u"NAME"_s, store::FieldType::Text, 10, 0 }, { u"DAY"_s, store::FieldType::Date, 0, 0 } };
+        {
+            auto table = store::ForeignTable::create(path, store::TableFormat::Dbase, schema);
+            table->append({ u"a"_s, QDate(2012, 3, 4) });
+            table->append({ u"b"_s, QDate(2012, 3, 5) });
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 secondDay = 32 + 2 * 32 + 1 + (1 + 10 + 8) + 1 + 10;
+        QVERIFY(file.seek(secondDay));
+        file.write("20121305");
+        file.close();
+
+        openTable(u"other.dbf"_s);
+        QCOMPARE(w->Table1.recordCount(), 2);
+        QCOMPARE(fx->fake.eventsOf(Kind::Message).size(), 1);
+        const FakeServices::Event shown = fx->fake.eventsOf(Kind::Message).first();
+        QVERIFY2(shown.text.contains(u"other.dbf 第 2 行的字段 DAY 不是有效日期"_s), qPrintable(shown.text));
+        QCOMPARE(shown.messageKind, Services::MessageKind::Warning);
+
+        runSql(u"select * from \"other.dbf\" where name = 'b'"_s);
+        QCOMPARE(w->Query1.recordCount(), 1);
+        QVERIFY(w->Query1.value(1).isNull());
+        QCOMPARE(fx->fake.eventsOf(Kind::Message).size(), 2);
+
+        // A clean table says nothing.
+        openTable(u"kfq_1.db"_s);
+        runSql(u"select * from \"kfq_1.db\""_s);
+        QCOMPARE(fx->fake.eventsOf(Kind::Message).size(), 2);
+        QCOMPARE(fx->fake.exceptions(), QStringList());
     }
 
     void paradoxTableIsReadOnly()
