@@ -15,6 +15,7 @@
 #include "exchange/TF_db_tool.h"
 #include "exchange/UploadImport.h"
 #include "shell/WorkDirSetup.h"
+#include "store/FileSync.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "widgets/AppState.h"
@@ -143,6 +144,48 @@ double plainSqlite(const QString& file, const char* sql)
     return ms(t);
 }
 
+// The floor of saving a table as .dbf: the same rows read by plain SQLite, every value taken
+// as SQLite holds it (text as UTF-8, no conversion), and the finished file's bytes written
+// by one plain buffered write and flushed to disk. No encoding, no checks: what is left
+// when the saving itself costs nothing.
+double dbfFloor(const QString& table, const QString& written)
+{
+    QFile file(written);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QString copy = written + u".floor"_s;
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(table).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select * from data", -1, &st, nullptr);
+    qint64 taken = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_TEXT:
+                taken += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr);
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                taken += qint64(sqlite3_column_double(st, c));
+            }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    {
+        QFile out(copy);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        store::fileSync::flushToDisk(out);
+    }
+    const double elapsed = ms(t);
+    QFile::remove(copy);
+    if (taken == -1) std::fprintf(stderr, "unreachable\n"); // keeps the reads from being dropped
+    return elapsed;
+}
+
 double runCp(const QStringList& files, const QString& dir, bool sync)
 {
     QElapsedTimer t;
@@ -186,7 +229,7 @@ int maintenanceBench(int enterprises, ScriptedServices& services)
     // Warm the page cache the same way for both sides.
     runCp(zone, copies, false);
     std::vector<double> cp, cpSync, backup, restore;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         cp.push_back(runCp(zone, copies, false));
         cpSync.push_back(runCp(zone, copies, true));
         QElapsedTimer t;
@@ -201,6 +244,21 @@ int maintenanceBench(int enterprises, ScriptedServices& services)
     print("maint_cp_sync_zone", bench::median(cpSync), "ms");
     print("maint_backup_zone", bench::median(backup), "ms");
     print("maint_restore_zone", bench::median(restore), "ms");
+    // Where a backup's time goes beyond cp: the flush to disk (cp+sync minus cp) and the
+    // read-back that proves each copied table opens.
+    std::vector<double> readBack;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        for (const QString& f : zone) {
+            store::Query q;
+            q.setSql(u"select * from \"bak/%1\" limit 1"_s.arg(f));
+            q.open();
+        }
+        readBack.push_back(ms(t));
+    }
+    print("maint_flush_zone", bench::median(cpSync) - bench::median(cp), "ms");
+    print("maint_read_back_zone", bench::median(readBack), "ms");
     print("ratio backup_vs_cp", bench::median(backup) / bench::median(cp), "x");
     print("ratio backup_vs_cp_sync", bench::median(backup) / bench::median(cpSync), "x");
 
@@ -210,7 +268,12 @@ int maintenanceBench(int enterprises, ScriptedServices& services)
     print("maint_deliver_all", ms(t), "ms");
     t.restart();
     m.transfer(u"kfq_1.db"_s, root.filePath(u"kfq_1.dbf"_s));
-    print("maint_transfer_kfq_1_dbf", ms(t), "ms");
+    const double transfer = ms(t);
+    const double transferFloor = dbfFloor(office + u"/kfq_1.db"_s, root.filePath(u"kfq_1.dbf"_s));
+    print("maint_transfer_kfq_1_dbf", transfer, "ms");
+    print("plain_read_and_write_kfq_1_dbf", transferFloor, "ms");
+    print("maint_dbf_file", double(QFileInfo(root.filePath(u"kfq_1.dbf"_s)).size()) / 1e6, "MB");
+    print("ratio transfer_dbf_vs_plain", transfer / transferFloor, "x");
 
     // The table tool, as the user drives it.
     TF_db_tool tool;
@@ -250,7 +313,11 @@ int maintenanceBench(int enterprises, ScriptedServices& services)
     services.file = root.filePath(u"saved.dbf"_s);
     t.restart();
     tool.Button2Click();
-    print("tool_save_kfq_1_dbf", ms(t), "ms");
+    const double save = ms(t);
+    const double saveFloor = dbfFloor(office + u"/kfq_1.db"_s, root.filePath(u"saved.dbf"_s));
+    print("tool_save_kfq_1_dbf", save, "ms");
+    print("plain_read_and_write_saved_dbf", saveFloor, "ms");
+    print("ratio tool_save_dbf_vs_plain", save / saveFloor, "x");
     tool.reject();
     QDir::setCurrent(QDir::tempPath());
     return 0;
