@@ -82,19 +82,20 @@ store::TableSchema columnHeadSchema()
 QList<int> printWidths(const store::Dataset& source, const store::TableSchema& exported)
 {
     QList<int> widths;
-    QList<bool> numbers;
-    for (const store::FieldDef& f : exported.fields) {
+    QList<int> numbers;
+    for (qsizetype i = 0; i < exported.fields.size(); ++i) {
+        const store::FieldDef& f = exported.fields[i];
         widths.append(f.size == 0 ? 10 : std::min(f.size, 40));
-        numbers.append(store::isNumeric(f.type));
+        if (store::isNumeric(f.type)) numbers.append(int(i));
     }
-    if (!numbers.contains(true)) return widths;
-    const int rows = source.recordCount();
-    for (int r = 0; r < rows; ++r) {
-        const QVariantList row = source.rowAt(r);
-        for (qsizetype i = 0; i < widths.size(); ++i)
-            if (numbers[i])
-                widths[i] = std::max(widths[i], std::min(40, int(store::displayText(row.value(i)).size())));
-    }
+    if (numbers.isEmpty()) return widths;
+    source.forEachRow(
+        [&](const QVariantList& row) {
+            for (qsizetype c = 0; c < numbers.size(); ++c)
+                widths[numbers[c]]
+                    = std::max(widths[numbers[c]], std::min(40, int(store::displayText(row[c]).size())));
+        },
+        numbers);
     return widths;
 }
 
@@ -121,17 +122,20 @@ void rewriteColumnHeads(const store::TableSchema& exported, const QList<int>& wi
     heads.close();
 }
 
-// Bytes of the longest text in each field of `source` (0 for fields without text).
+// Bytes of the longest text in each wanted field of `source` (0 for the others).
 QList<int> longestTexts(const store::Dataset& source, const QList<bool>& wanted)
 {
+    QList<int> fields;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        if (wanted[i]) fields.append(int(i));
     QList<int> longest(wanted.size(), 0);
-    const int rows = source.recordCount();
-    for (int r = 0; r < rows; ++r) {
-        const QVariantList row = source.rowAt(r);
-        for (qsizetype i = 0; i < wanted.size(); ++i)
-            if (wanted[i] && !row.value(i).isNull())
-                longest[i] = std::max(longest[i], store::gbkLength(row.value(i).toString()));
-    }
+    source.forEachRow(
+        [&](const QVariantList& row) {
+            for (qsizetype c = 0; c < fields.size(); ++c)
+                if (!row[c].isNull())
+                    longest[fields[c]] = std::max(longest[fields[c]], store::gbkLength(row[c].toString()));
+        },
+        fields);
     return longest;
 }
 
@@ -186,16 +190,14 @@ void writeCsv(store::Dataset& source, const store::TableSchema& schema, const QS
         line += csvField(schema.fields[i].name);
     }
     file.write(line + "\r\n");
-    const int rows = source.recordCount();
-    for (int r = 0; r < rows; ++r) {
-        const QVariantList row = source.rowAt(r);
+    source.forEachRow([&](const QVariantList& row) {
         line.clear();
         for (qsizetype i = 0; i < schema.fields.size(); ++i) {
             if (i) line += ',';
             line += csvField(store::displayText(row.value(i)));
         }
         file.write(line + "\r\n");
-    }
+    });
     if (!file.commit())
         throw store::StoreError(u"无法写入文件 %1: %2"_s.arg(store::displayName(path), file.errorString()));
 }
@@ -249,9 +251,9 @@ void writeXlsx(store::Dataset& source, const store::TableSchema& schema, const Q
         check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(chars, 60) + 2, nullptr));
         check(worksheet_write_string(sheet, 0, lxw_col_t(c), f.name.toUtf8().constData(), headFormat));
     }
-    for (int r = 0; r < rows; ++r) {
-        const QVariantList row = source.rowAt(r);
-        const auto sheetRow = lxw_row_t(r + 1);
+    lxw_row_t sheetRow = 0;
+    source.forEachRow([&](const QVariantList& row) {
+        ++sheetRow;
         for (qsizetype c = 0; c < schema.fields.size(); ++c) {
             const QVariant v = row.value(c);
             if (v.isNull()) continue;
@@ -276,7 +278,7 @@ void writeXlsx(store::Dataset& source, const store::TableSchema& schema, const Q
                     sheet, sheetRow, col, store::displayText(v).toUtf8().constData(), nullptr));
             }
         }
-    }
+    });
     const lxw_error closed = workbook_close(book.release());
     if (status == LXW_NO_ERROR) status = closed;
     if (status != LXW_NO_ERROR) {

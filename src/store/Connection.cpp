@@ -218,6 +218,25 @@ QVariant Statement::column(int column, FieldType type) const
         return QVariant(sqlite3_column_double(m_stmt, column));
     case FieldType::Date: {
         if (storage != SQLITE_TEXT) return QVariant();
+        // Stored dates are yyyy-mm-dd: read by hand, as the general parser costs more than
+        // the rest of a row.
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        const auto digits = [t](int from, int count) {
+            int v = 0;
+            for (int i = from; i < from + count; ++i) {
+                if (t[i] < '0' || t[i] > '9') return -1;
+                v = v * 10 + (t[i] - '0');
+            }
+            return v;
+        };
+        if (n >= 10 && t[4] == '-' && t[7] == '-') {
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0) {
+                const QDate date(y, m, d);
+                return date.isValid() ? QVariant(date) : QVariant();
+            }
+        }
         const QDate d = QDate::fromString(columnText(m_stmt, column).left(10), u"yyyy-MM-dd"_s);
         return d.isValid() ? QVariant(d) : QVariant();
     }

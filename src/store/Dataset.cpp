@@ -227,6 +227,30 @@ Statement Dataset::scanRows() const
     return st;
 }
 
+void Dataset::forEachRow(
+    const std::function<void(const QVariantList& values)>& row, const QList<int>& fields) const
+{
+    if (!m_connection) return;
+    QList<int> wanted = fields;
+    if (wanted.isEmpty())
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            wanted.append(i);
+    ensureRows();
+    QString columns;
+    for (int i : wanted) {
+        if (!columns.isEmpty()) columns += u',';
+        columns += sqlIdentifier(m_fields.at(i).name);
+    }
+    Statement scan = m_connection->prepare(viewSelect(columns, m_view));
+    scan.bindAll(m_view.params);
+    QVariantList values(wanted.size());
+    while (scan.step()) {
+        for (qsizetype c = 0; c < wanted.size(); ++c)
+            values[c] = scan.column(int(c), m_fields[wanted[c]].type);
+        row(values);
+    }
+}
+
 QVariantList Dataset::fetchRow(qint64 rowid) const
 {
     Statement st = m_connection->cached(m_fetchSql);

@@ -105,6 +105,11 @@ public:
     // Rows by view position (0-based), for grids; cheap for rows near each other.
     QVariant valueAt(int row, int field) const;
     QVariantList rowAt(int row) const;
+    // Every stored row of the view in view order, in one pass: far cheaper than rowAt row by
+    // row when a whole answer is saved or measured. `values` holds the fields listed in
+    // `fields`, in that order (all fields when empty).
+    void forEachRow(
+        const std::function<void(const QVariantList& values)>& row, const QList<int>& fields = {}) const;
 
     // Editing (tables only; answers of statements are read only).
     virtual bool isReadOnly() const { return true; }

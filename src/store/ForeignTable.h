@@ -47,8 +47,14 @@ public:
     virtual void remove(qint64 recno) = 0;
     // Removes deleted records for good; record numbers are renumbered 1..n in order.
     virtual void pack() = 0;
-    // Rewrites the whole file with exactly these rows (after an SQL statement changed it).
-    virtual void rewrite(const QList<QVariantList>& rows) = 0;
+    // Gives the rows of a rewrite one at a time: fills `values` and returns true, or returns
+    // false when there are no more. Rows are never all held at once, so a large answer
+    // saved as an exchange file costs no more memory than one row.
+    using RowSource = std::function<bool(QVariantList& values)>;
+    // Rewrites the whole file with exactly the rows `next` gives (after an SQL statement
+    // changed it, or a batch was appended).
+    virtual void rewriteFrom(const RowSource& next) = 0;
+    void rewrite(const QList<QVariantList>& rows);
 };
 
 } // namespace store

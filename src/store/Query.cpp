@@ -103,7 +103,6 @@ public:
     {
         auto& entry = m_order[index];
         if (!entry.foreign) return;
-        QList<QVariantList> rows;
         QString sql = u"SELECT "_s;
         for (qsizetype i = 0; i < entry.schemaDef.fields.size(); ++i) {
             if (i) sql += u',';
@@ -111,13 +110,13 @@ public:
         }
         sql += u" FROM "_s + sqlIdentifier(entry.schema) + u".\"data\" ORDER BY rowid"_s;
         Statement st = m_connection.prepare(sql);
-        while (st.step()) {
-            QVariantList row;
+        entry.foreign->rewriteFrom([&](QVariantList& row) {
+            if (!st.step()) return false;
+            row.clear();
             for (qsizetype i = 0; i < entry.schemaDef.fields.size(); ++i)
                 row.append(st.column(int(i), entry.schemaDef.fields[i].type));
-            rows.append(row);
-        }
-        entry.foreign->rewrite(rows);
+            return true;
+        });
     }
 
     TableFormat format(int index) const { return m_order[index].format; }

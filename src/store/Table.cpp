@@ -784,36 +784,10 @@ int Table::batchAppend(Dataset& source)
     source.checkBrowseMode();
 
     const int width = std::min(fieldCount(), source.fieldCount());
-    const int rows = source.recordCount();
     int appended = 0;
     QVariantList values(fieldCount(), QVariant());
-    auto rowValues = [&](int row) {
-        const QVariantList src = source.rowAt(row);
-        for (int i = 0; i < fieldCount(); ++i)
-            values[i] = i < width ? coerceValue(src.value(i), fieldDefs()[i], displayName()) : QVariant();
-    };
 
     std::optional<StoreError> failure;
-    if (m_foreign) {
-        // Exchange files are rewritten once for the whole batch.
-        QList<QVariantList> all;
-        m_foreign->readAll([&](qint64, const QVariantList& v) { all.append(v); });
-        for (int row = 0; row < rows; ++row) {
-            try {
-                rowValues(row);
-            } catch (const StoreError& e) {
-                failure = e;
-                break;
-            }
-            all.append(values);
-            ++appended;
-        }
-        m_foreign->rewrite(all);
-        reloadForeign();
-        if (failure) throw *failure;
-        return appended;
-    }
-
     // Columns whose values can be copied as SQLite holds them; the others go through the
     // field's conversion, which also refuses a text that would be cut.
     enum class Copy { Direct, CheckText, Convert, Null };
@@ -831,6 +805,45 @@ int Table::batchAppend(Dataset& source)
         else
             plan[size_t(i)] = Copy::Convert;
     }
+    if (m_foreign) {
+        // Exchange files are rewritten once for the whole batch, the new rows streamed from
+        // the source as the file is written.
+        QList<QVariantList> kept;
+        m_foreign->readAll([&](qint64, const QVariantList& v) { kept.append(v); });
+        qsizetype next = 0;
+        Statement scan = source.scanRows();
+        m_foreign->rewriteFrom([&](QVariantList& out) {
+            if (next < kept.size()) {
+                out = kept[next++];
+                return true;
+            }
+            if (failure || !scan.step()) return false;
+            try {
+                for (int i = 0; i < fieldCount(); ++i) {
+                    const Copy how = plan[size_t(i)];
+                    if (how == Copy::Null) {
+                        values[i] = QVariant();
+                        continue;
+                    }
+                    values[i] = scan.column(i, source.fieldDefs()[i].type);
+                    if (how != Copy::Direct)
+                        values[i] = coerceValue(values[i], fieldDefs()[i], displayName());
+                }
+            } catch (const StoreError& e) {
+                failure = e;
+                return false;
+            }
+            ++appended;
+            out = values;
+            return true;
+        });
+        // A table opened only for the batch is closed now: reading the file back into its
+        // working copy would cost as much as writing it.
+        if (wasOpen) reloadForeign();
+        if (failure) throw *failure;
+        return appended;
+    }
+
     QString sql = u"INSERT INTO \"main\".\"data\" ("_s;
     QString marks;
     for (int i = 0; i < fieldCount(); ++i) {

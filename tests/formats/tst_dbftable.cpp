@@ -307,6 +307,11 @@ void TestDbfTable::numberLayout_data()
     QTest::addColumn<bool>("exact");
     QTest::newRow("fits the decimals") << 1.5 << 4 << QByteArray("1.5000") << true;
     QTest::newRow("negative") << -2.25 << 2 << QByteArray("-2.25") << true;
+    QTest::newRow("whole") << 123.0 << 4 << QByteArray("123.0000") << true;
+    QTest::newRow("not exact in binary") << 0.1 << 3 << QByteArray("0.100") << true;
+    // 2^50 + 0.25: the shortest text (…624.2) reads back too, but the declared places hold the exact value.
+    QTest::newRow("last binary place coarser than the places")
+        << 1125899906842624.25 << 2 << QByteArray("1125899906842624.25") << true;
     QTest::newRow("more places than declared") << 1.0 / 3 << 4 << QByteArray("0.3333333333333333") << true;
     QTest::newRow("tiny") << 1e-7 << 4 << QByteArray("0.0000001") << true;
     QTest::newRow("18 digits") << 123456789012345680.0 << 2 << QByteArray("123456789012345680") << true;

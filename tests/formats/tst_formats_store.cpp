@@ -43,7 +43,10 @@ private Q_SLOTS:
     void cleanup();
     void dbfAsTable();
     void sqlOverDbaseAndParadox();
+    void batchAppendIntoExchangeFiles_data();
     void batchAppendIntoExchangeFiles();
+    void batchAppendIntoExchangeFileKeepsRowsBeforeABadOne_data();
+    void batchAppendIntoExchangeFileKeepsRowsBeforeABadOne();
     void paradoxBecomesNative();
 
 private:
@@ -173,21 +176,67 @@ void TestFormatsStore::sqlOverDbaseAndParadox()
     QVERIFY2(error.contains(u"gjxm.db"_s), qPrintable(error));
 }
 
+void TestFormatsStore::batchAppendIntoExchangeFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("targetOpen");
+    QTest::newRow("dBase") << u"copy.dbf"_s << false;
+    QTest::newRow("dBase held open") << u"copy.dbf"_s << true;
+    QTest::newRow("text") << u"copy.txt"_s << false;
+    QTest::newRow("text held open") << u"copy.txt"_s << true;
+}
+
 void TestFormatsStore::batchAppendIntoExchangeFiles()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, targetOpen);
     store::Table source;
     source.setTableName(u"gjxm.db"_s);
     source.open();
-    for (const QString& name : { u"copy.dbf"_s, u"copy.txt"_s }) {
-        store::Table::createTable(name, source.schema());
-        store::Table target;
-        target.setTableName(name);
-        QCOMPARE(target.batchAppend(source), 3);
-        target.open();
-        QCOMPARE(answer(target),
-            (QStringList { u"A1|110|12.5|高新区一号项目|备注"_s, u"A2|110|7.25|二号项目|"_s,
-                u"B1|120|100|三号项目|一段比记录里的部分长得多的备注文字"_s }));
-    }
+    store::Table::createTable(name, source.schema());
+    store::Table target;
+    target.setTableName(name);
+    target.open();
+    target.append();
+    target.setValue(0, u"Z9"_s);
+    target.setValue(3, u"早先的项目"_s);
+    target.post();
+    if (!targetOpen) target.close();
+    QCOMPARE(target.batchAppend(source), 3);
+    const QStringList expected { u"Z9|||早先的项目|"_s, u"A1|110|12.5|高新区一号项目|备注"_s,
+        u"A2|110|7.25|二号项目|"_s, u"B1|120|100|三号项目|一段比记录里的部分长得多的备注文字"_s };
+    QCOMPARE(target.isOpen(), targetOpen);
+    target.open();
+    QCOMPARE(answer(target), expected);
+    store::Table fromFile;
+    fromFile.setTableName(name);
+    fromFile.open();
+    QCOMPARE(answer(fromFile), expected);
+}
+
+void TestFormatsStore::batchAppendIntoExchangeFileKeepsRowsBeforeABadOne_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("dBase") << u"short.dbf"_s;
+    QTest::newRow("text") << u"short.txt"_s;
+}
+
+void TestFormatsStore::batchAppendIntoExchangeFileKeepsRowsBeforeABadOne()
+{
+    QFETCH(QString, name);
+    store::Query source;
+    source.setSql(u"select jb00, xmmc from \"gjxm.db\" order by jb00 desc"_s);
+    source.open();
+    TableSchema narrow;
+    narrow.fields = { { u"JB00"_s, FieldType::Text, 10, 0 }, { u"XMMC"_s, FieldType::Text, 8, 0 } };
+    store::Table::createTable(name, narrow);
+    store::Table target;
+    target.setTableName(name);
+    // 高新区一号项目 takes 14 bytes and comes last.
+    const QString error = storeErrorOf([&] { target.batchAppend(source); });
+    QVERIFY2(error.contains(u"高新区一号项目"_s), qPrintable(error));
+    target.open();
+    QCOMPARE(answer(target), (QStringList { u"B1|三号项目"_s, u"A2|二号项目"_s }));
 }
 
 QTEST_GUILESS_MAIN(TestFormatsStore)

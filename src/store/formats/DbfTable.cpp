@@ -176,6 +176,10 @@ int fixedWidth(char type, bool visualFoxPro)
     }
 }
 
+// Below paddingLimit[d] a double's last binary place is finer than d decimal places.
+constexpr double paddingLimit[]
+    = { 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0 };
+
 QByteArray rightAligned(const QByteArray& text, int width)
 {
     return QByteArray(width - text.size(), ' ') + text;
@@ -684,7 +688,7 @@ void DbfTable::encodeField(const Column& c, const FieldDef& field, const QVarian
     case 'N':
     case 'F': {
         // The common cases go through a stack buffer: this runs for every number written.
-        char buf[32];
+        char buf[48];
         auto putRight
             = [&](const char* end) { std::memcpy(out + c.length - (end - buf), buf, size_t(end - buf)); };
         if (field.type == FieldType::SmallInt || field.type == FieldType::Integer) {
@@ -697,6 +701,24 @@ void DbfTable::encodeField(const Column& c, const FieldDef& field, const QVarian
         }
         const double v = value.toDouble();
         if (!std::isfinite(v)) tooWide(QString::number(v));
+        // Usually the shortest text that reads back has no more places than the field: padded
+        // with zeros it is then exactly what printing the field's places gives, as long as a
+        // unit in the last place of v is finer than the field's last place (|v| below
+        // 1e15 / 10^places), and needs no printing and reading back.
+        if (const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+            r.ec == std::errc() && c.decimals < int(std::size(paddingLimit))
+            && std::fabs(v) < paddingLimit[c.decimals]) {
+            const char* point = std::find(buf, r.ptr, '.');
+            const int places = point == r.ptr ? 0 : int(r.ptr - point - 1);
+            const int width = int(r.ptr - buf) + (c.decimals - places) + (places == 0 && c.decimals > 0);
+            if (places <= c.decimals && width <= c.length) {
+                char* end = r.ptr;
+                if (places == 0 && c.decimals > 0) *end++ = '.';
+                end = std::fill_n(end, c.decimals - places, '0');
+                putRight(end);
+                return;
+            }
+        }
         if (const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, c.decimals);
             r.ec == std::errc() && r.ptr - buf <= c.length) {
             double back = 0;
@@ -890,11 +912,11 @@ void DbfTable::replaceWith(const std::function<void(Sink&)>& produce)
     openMemo();
 }
 
-void DbfTable::rewrite(const QList<QVariantList>& rows)
+void DbfTable::rewriteFrom(const RowSource& next)
 {
     requireWritable();
     replaceWith([&](Sink& sink) {
-        for (const QVariantList& values : rows)
+        for (QVariantList values; next(values);)
             sink.record(encodeRecord(values, sink.memo));
     });
 }

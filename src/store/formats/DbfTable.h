@@ -45,7 +45,7 @@ public:
     void update(qint64 recno, const QVariantList& values) override;
     void remove(qint64 recno) override;
     void pack() override;
-    void rewrite(const QList<QVariantList>& rows) override;
+    void rewriteFrom(const RowSource& next) override;
 
 private:
     enum class MemoFormat { None, Dbase3, Dbase4, FoxPro };

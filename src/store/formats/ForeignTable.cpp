@@ -29,6 +29,16 @@ void ForeignTable::setCodePageOverride(int codePage)
     formats::setCodePageOverride(codePage);
 }
 
+void ForeignTable::rewrite(const QList<QVariantList>& rows)
+{
+    qsizetype i = 0;
+    rewriteFrom([&](QVariantList& values) {
+        if (i == rows.size()) return false;
+        values = rows[i++];
+        return true;
+    });
+}
+
 QStringList ForeignTable::takeReadNotes()
 {
     return formats::takePublishedNotes();

@@ -643,17 +643,18 @@ void TextTable::pack()
     m_nextRecno = m_recnos.size() + 1;
 }
 
-void TextTable::rewrite(const QList<QVariantList>& rows)
+void TextTable::rewriteFrom(const RowSource& next)
 {
     requireWritable();
     QByteArray out;
-    for (const QVariantList& values : rows)
+    qsizetype rows = 0;
+    for (QVariantList values; next(values); ++rows)
         out += encodeRecord(values);
     replaceFile(m_path, out, m_name);
     m_recnos.clear();
-    for (qsizetype i = 0; i < rows.size(); ++i)
+    for (qsizetype i = 0; i < rows; ++i)
         m_recnos.append(i + 1);
-    m_nextRecno = rows.size() + 1;
+    m_nextRecno = rows + 1;
     m_scanned = true;
 }
 
