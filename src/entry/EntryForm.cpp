@@ -324,6 +324,7 @@ void EntryForm::addDetailPage(int index, QWidget* content)
         d.grid2->setColumns(d.def.grid2);
         d.grid1->setDataSource(d.source.get());
         d.grid2->setDataSource(d.source.get());
+        DbGrid::scrollTogether(d.grid1, d.grid2);
         layout->addWidget(d.grid1, 1);
         layout->addWidget(d.grid2, 1);
         auto* row = new QHBoxLayout;
@@ -619,6 +620,10 @@ void EntryForm::syncPage()
         if (d.list) {
             const QSignalBlocker block(d.list);
             d.list->setCurrentIndex(0);
+            if (d.grid1->columnCount() != d.def.grid1.size()) {
+                d.grid1->setColumns(d.def.grid1);
+                d.grid2->setColumns(d.def.grid2);
+            }
         }
         for (DbGrid* g : { d.grid1, d.grid2 }) {
             if (!g) continue;
@@ -725,6 +730,10 @@ void EntryForm::detailListChange(int index)
     d.grid2->setDataSource(nullptr);
     d.grid1->setReadOnly(all);
     d.grid2->setReadOnly(all);
+    // Rows of every return: each half tells whose row it is.
+    const QList<DbGrid::Column> number { { d.def.keyField, m_def.reportNumberCaption, 0, true } };
+    d.grid1->setColumns(all ? number + d.def.grid1 : d.def.grid1);
+    d.grid2->setColumns(all ? number + d.def.grid2 : d.def.grid2);
     linkDetail(index, !all);
     enableAction(Action::Insert, !all);
     if (all) d.table->first();

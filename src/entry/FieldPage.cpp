@@ -18,6 +18,45 @@ QString text(const char16_t* s)
     return s ? QString::fromUtf16(s) : QString();
 }
 
+// The caption before a field. One set in lines keeps them; any other wraps within
+// `wrapChars` Chinese characters of the font it has when measured, so a page built before
+// it joins its window (and takes the window's font) still wraps it where it fits. The row
+// grows to hold every line: the height asked for is that of the width the caption really
+// gets, however wide its grid column is.
+class Caption : public QLabel
+{
+public:
+    Caption(const QString& text, int wrapChars, QWidget* parent)
+        : QLabel(text, parent)
+        , m_wrapChars(wrapChars)
+    {
+        setWordWrap(!text.contains(u'\n'));
+    }
+
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(qMin(width, wrapWidth())); }
+    QSize sizeHint() const override
+    {
+        if (!wordWrap()) return QLabel::sizeHint();
+        const int width = qMin(oneLineWidth(), wrapWidth());
+        return { width, heightForWidth(width) };
+    }
+    // A caption is never squeezed below the width it wraps at.
+    QSize minimumSizeHint() const override { return wordWrap() ? sizeHint() : QLabel::minimumSizeHint(); }
+
+private:
+    int extra() const { return contentsMargins().left() + contentsMargins().right() + 2 * margin(); }
+    int oneLineWidth() const { return fontMetrics().size(0, text()).width() + extra(); }
+    int wrapWidth() const
+    {
+        return fontMetrics().horizontalAdvance(QString(m_wrapChars, QChar(0x4E00))) + extra();
+    }
+
+    int m_wrapChars;
+};
+
+// Captions wrap within this many Chinese characters.
+constexpr int captionChars = 14;
+
 } // namespace
 
 void addFieldRows(QWidget* container, const FormItem* items, DataSource* source, int columns,
@@ -34,6 +73,12 @@ void addFieldRows(QWidget* container, const FormItem* items, DataSource* source,
     for (int r = 0; r < row; ++r)
         grid->setRowStretch(r, 0);
     int col = 0;
+    // Where the last field went, while the item after it may be its note.
+    int fieldRow = -1;
+    int fieldColumn = 0;
+    // A box takes as much of what its field holds as the line has room for, and never
+    // less than this many characters (a page wider than the window scrolls).
+    const int minChars = maxChars > 0 ? maxChars : columns == 1 ? 24 : 14;
     auto newRow = [&] {
         if (col != 0) {
             ++row;
@@ -52,41 +97,37 @@ void addFieldRows(QWidget* container, const FormItem* items, DataSource* source,
             break;
         }
         case FormItem::Field: {
-            auto* label = new QLabel(text(it->caption), container);
-            // Long captions wrap, so that the code lists beside the fields stay in view.
-            if (label->text().contains(u'\n')) {
-                // A caption set in lines keeps them; its row grows to hold them.
-                label->setMinimumHeight(
-                    label->fontMetrics().lineSpacing() * int(label->text().count(u'\n') + 1) + 8);
-            } else if (label->text().size() > 14) {
-                label->setWordWrap(true);
-                label->setMaximumWidth(label->fontMetrics().horizontalAdvance(QString(14, QChar(0x4E00))));
-            }
+            auto* label = new Caption(text(it->caption), captionChars, container);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* edit = new DbEdit(container);
             edit->setObjectName(text(it->text));
             edit->setDataSource(source);
-            edit->setAutoWidth(true, maxChars > 0 ? maxChars : columns == 1 ? 24 : 14);
+            edit->setAutoWidth(true, maxChars > 0 ? maxChars : 40, minChars);
             edit->setDataField(text(it->text));
             label->setBuddy(edit);
             grid->addWidget(label, row, col * span, Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(edit, row, col * span + 1, Qt::AlignLeft | Qt::AlignVCenter);
             edits.append(edit);
+            fieldRow = row;
+            fieldColumn = col;
             if (++col >= columns) {
                 col = 0;
                 ++row;
             }
-            break;
+            continue;
         }
         case FormItem::Note: {
-            // Beside the field just placed (one column), or on a line of its own.
+            // Beside the field just placed, taking the rest of its line; after anything
+            // else, on a line of its own.
             auto* note = new QLabel(text(it->text), container);
             note->setFrameShape(QFrame::StyledPanel);
             note->setFrameShadow(QFrame::Sunken);
             note->setTextInteractionFlags(Qt::TextSelectableByMouse);
             note->setContentsMargins(4, 2, 4, 2);
-            if (columns == 1 && col == 0 && row > 0) {
-                grid->addWidget(note, row - 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+            if (fieldRow >= 0) {
+                const int at = fieldColumn * span + 2;
+                grid->addWidget(note, fieldRow, at, 1, span * columns - at, Qt::AlignLeft | Qt::AlignVCenter);
+                if (col != 0 && row == fieldRow) newRow();
             } else {
                 newRow();
                 grid->addWidget(note, row++, 1, 1, span * columns - 1, Qt::AlignLeft);
@@ -109,7 +150,8 @@ void addFieldRows(QWidget* container, const FormItem* items, DataSource* source,
             break;
         case FormItem::Memo: {
             newRow();
-            auto* label = new QLabel(text(it->caption), container);
+            auto* label = new Caption(text(it->caption), captionChars, container);
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
             auto* memo = new DbMemo(container);
             memo->setObjectName(text(it->text));
             memo->setDataSource(source);
@@ -123,6 +165,7 @@ void addFieldRows(QWidget* container, const FormItem* items, DataSource* source,
         case FormItem::End:
             break;
         }
+        fieldRow = -1;
     }
     newRow();
     grid->setColumnStretch(span * columns - 1, 1);

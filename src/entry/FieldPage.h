@@ -26,7 +26,8 @@ QWidget* buildFieldPage(
     const FormItem* items, DataSource* source, int columns, QList<DbEdit*>& edits, QWidget* parent = nullptr);
 
 // The same lines added to an existing grid layout's widget (for pages with a fixed head).
-// `maxChars` caps the width of the edit controls (0: by the number of columns). Memo boxes
+// `maxChars` fixes the width of the edit controls (0: as much of the field as the line has
+// room for, down to a share set by the number of columns). Memo boxes
 // (DbMemo) are named after their field and not added to `edits`.
 void addFieldRows(QWidget* container, const FormItem* items, DataSource* source, int columns,
     QList<DbEdit*>& edits, int maxChars = 0);

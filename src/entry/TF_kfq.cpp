@@ -159,17 +159,16 @@ const Item qcItems[] = {
     { Item::Field, u"Qc39", u"对外直接投资额" },
     { Item::Field, u"Qc40", u"本年完成固定资产投资额" },
     { Item::Field, u"Qc41", u"规模以上工业企业综合能源消费量" },
+    // The paper form's supplement: each code list beside its box.
+    { Item::Break, nullptr, nullptr },
     { Item::Field, u"QC70", u"补充资料：2012年是否已列入“营业税改增值税”企业范围： 1.是  2.否" },
+    { Item::Note, u"如是，则填：", nullptr },
     { Item::Field, u"QC70_1", u"2011年营业税税率" },
     { Item::Field, u"QC70_2", u"2012年改征增值税税率" },
     { Item::Field, u"QC71", u"2012年度实际税负" },
+    { Item::Note, u"1.增加  2.减少", nullptr },
     { Item::Field, u"QC71_1", u"增加额" },
     { Item::Field, u"QC71_2", u"减少额" },
-    { Item::Note,
-        u"如是，则填：2011年营业税税率：              2012年改征增值税税率：\n\n            "
-        u"2012年度实际税负：  1.增加                增加额：\n\n                                2.减少       "
-        u"         减少额：",
-        nullptr },
     { Item::End, nullptr, nullptr },
 };
 
@@ -198,8 +197,10 @@ const Item qdItems[] = {
     { Item::Field, u"QD13", u"初级" },
     { Item::Section, u"补充资料：企业法人", nullptr },
     { Item::Field, u"QD19", u"性别" },
+    { Item::Note, u"1.男 2.女", nullptr },
     { Item::Field, u"QD20", u"出生年份" },
     { Item::Field, u"QD22", u"学历" },
+    { Item::Note, u"1.研究生\n2.本科\n3.大专\n4.其它", nullptr },
     { Item::End, nullptr, nullptr },
 };
 
@@ -284,12 +285,17 @@ const Item qjItems[] = {
     { Item::End, nullptr, nullptr },
 };
 
-const Item bottomItems[] = {
+const Item overseasItems[] = {
     { Item::Section, u"补充资料：企业在海外设立的技术研发机构所在", nullptr },
     { Item::Field, u"Qi19_1", u"美国" },
     { Item::Field, u"Qi19_2", u"欧盟" },
     { Item::Field, u"Qi19_3", u"日本" },
     { Item::Field, u"Qi19_4", u"其他" },
+    { Item::End, nullptr, nullptr },
+};
+
+// The five boxes side by side, the codes they take right after the last.
+const Item ipWayItems[] = {
     { Item::Section, u"知识产权获取方式", nullptr },
     { Item::Field, u"Qj88_1", u"" },
     { Item::Field, u"Qj88_2", u"" },
@@ -400,7 +406,15 @@ TF_kfq::TF_kfq(QWidget* parent)
     techLayout->addWidget(buildFieldPage(qjItems, &DataSource1, 2, m_edits), 1);
     auto* bottom = new QFrame(tech);
     bottom->setFrameShape(QFrame::StyledPanel);
-    addFieldRows(bottom, bottomItems, &DataSource1, 5, m_edits);
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    auto* overseas = new QWidget(bottom);
+    auto* ipWays = new QWidget(bottom);
+    addFieldRows(overseas, overseasItems, &DataSource1, 4, m_edits);
+    addFieldRows(ipWays, ipWayItems, &DataSource1, 5, m_edits);
+    for (QWidget* part : { overseas, ipWays }) {
+        part->layout()->setContentsMargins(0, 0, 0, 0);
+        bottomLayout->addWidget(part);
+    }
     techLayout->addWidget(bottom);
     addMasterPage(u"企业科技活动及相关情况"_s, tech);
     addDetailPage(1);

@@ -72,10 +72,13 @@ void DbEdit::reload()
             applyFieldInput(this, def, mask);
             if (m_autoWidth) {
                 // Wide enough for what the field holds, but no wider than a form line.
-                const int chars = def.type == store::FieldType::Text ? qBound(2, def.size, m_maxChars)
-                    : def.type == store::FieldType::Date             ? 10
-                                                                     : 14;
-                setFixedWidth(fontMetrics().horizontalAdvance(QString(chars, u'0')) + 14);
+                m_fieldChars = def.type == store::FieldType::Text ? qMax(2, def.size)
+                    : def.type == store::FieldType::Date          ? 10
+                                                                  : 14;
+                setSizePolicy(
+                    qMin(m_fieldChars, m_maxChars) > m_minChars ? QSizePolicy::Preferred : QSizePolicy::Fixed,
+                    QSizePolicy::Fixed);
+                updateGeometry();
             }
         } else {
             setInputMask({});
@@ -91,6 +94,26 @@ void DbEdit::reload()
         // setText leaves the cursor behind the mask's blanks, where typing is dropped.
         if (hasFocus() && !inputMask().isEmpty()) setCursorPosition(typingStart());
     }
+}
+
+int DbEdit::widthOf(int chars) const
+{
+    // Measured in the font the control has now, which may not be the one it was bound in.
+    return fontMetrics().horizontalAdvance(QString(chars, u'0')) + 14;
+}
+
+QSize DbEdit::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    if (m_autoWidth && m_fieldChars > 0) size.setWidth(widthOf(qMin(m_fieldChars, m_maxChars)));
+    return size;
+}
+
+QSize DbEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    if (m_autoWidth && m_fieldChars > 0) size.setWidth(widthOf(qMin(m_fieldChars, m_minChars)));
+    return size;
 }
 
 void DbEdit::fieldChanged(int field)

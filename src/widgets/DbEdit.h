@@ -23,12 +23,18 @@ public:
     void setReadOnlyField(bool readOnly) { setReadOnly(readOnly); }
 
     // Sizes the control to the field once the field is known (on by default), up to
-    // `maxChars` characters; longer texts scroll inside the control.
-    void setAutoWidth(bool on, int maxChars = 48)
+    // `maxChars` characters; longer texts scroll inside the control. With `minChars` below
+    // `maxChars` a layout short of room may narrow it down to `minChars` characters;
+    // otherwise its width is fixed.
+    void setAutoWidth(bool on, int maxChars = 48, int minChars = 0)
     {
         m_autoWidth = on;
         m_maxChars = maxChars;
+        m_minChars = minChars > 0 ? qMin(minChars, maxChars) : maxChars;
     }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Shows the field's current value again (and takes its size and mask anew).
     void reload();
@@ -51,6 +57,10 @@ private:
     QString m_appliedMask;
     int m_appliedField = -2;
     bool m_writing = false;
+    int widthOf(int chars) const;
+
     bool m_autoWidth = true;
     int m_maxChars = 48;
+    int m_minChars = 48;
+    int m_fieldChars = 0; // what the bound field asks for; 0: not known yet
 };

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -234,6 +235,23 @@ DbGrid::DbGrid(QWidget* parent)
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (isReadOnly()) Q_EMIT cellDoubleClicked(index.row(), index.column());
     });
+}
+
+void DbGrid::scrollTogether(DbGrid* first, DbGrid* second)
+{
+    auto follow = [](DbGrid* from, DbGrid* to) {
+        QScrollBar* bar = to->verticalScrollBar();
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+        // A reload resets one grid's range before the other's: the later one catches up.
+        connect(bar, &QScrollBar::rangeChanged, from,
+            [from, bar] { bar->setValue(from->verticalScrollBar()->value()); });
+    };
+    follow(first, second);
+    follow(second, first);
+    // Both keep a horizontal bar, so their row areas stay the same height and the last
+    // rows line up too.
+    for (DbGrid* g : { first, second })
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void DbGrid::setDataSource(DataSource* source)

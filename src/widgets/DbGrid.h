@@ -86,6 +86,10 @@ public:
     int selectedColumn() const;
     void setSelectedColumn(int column);
     DatasetModel* datasetModel() const { return m_model; }
+    // Two grids showing halves of the same rows, one above the other: scrolling either
+    // scrolls both, so a row's halves never part. (The current row is shared already
+    // through the data source.)
+    static void scrollTogether(DbGrid* first, DbGrid* second);
     using QTableView::edit;
 
 Q_SIGNALS:

@@ -649,15 +649,23 @@ void TestTF_kfq::allRowsMode()
     QCOMPARE(w->Table2.recordCount(), 3);
     QVERIFY(d.grid1->isReadOnly());
     QVERIFY(!w->button(u"插入记录"_s)->isEnabled());
+    // Rows of every return: both halves tell whose row it is.
+    for (DbGrid* g : { d.grid1, d.grid2 }) {
+        QCOMPARE(g->columnTitle(0), u"报表编号"_s);
+        QCOMPARE(g->model()->index(2, 0).data().toString(), u"000002"_s);
+    }
+    QCOMPARE(d.grid1->columnTitle(1), u"序号"_s);
     d.list->setCurrentIndex(0);
     QCOMPARE(w->Table2.recordCount(), 2);
     QVERIFY(w->button(u"插入记录"_s)->isEnabled());
+    QCOMPARE(d.grid1->columnTitle(0), u"序号"_s);
     // Entering the page again always starts with the current return's rows.
     d.list->setCurrentIndex(1);
     showPage(*w, u"封面"_s);
     showPage(*w, u"主要产品概况"_s);
     QCOMPARE(d.list->currentIndex(), 0);
     QCOMPARE(w->Table2.recordCount(), 2);
+    QCOMPARE(d.grid2->columnTitle(0), u"投产年份"_s);
 }
 
 void TestTF_kfq::screenshots()

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void readOnlyGrid();
     void cutCellShowsWholeTextAsToolTip();
     void readOnlyColumnWithoutAppend();
+    void splitGridsScrollTogether();
 };
 
 void TestDbWidgets::inputMask_data()
@@ -381,6 +382,46 @@ void TestDbWidgets::readOnlyColumnWithoutAppend()
     QTest::keyClick(&grid, Qt::Key_Insert);
     QCOMPARE(table->state(), store::DatasetState::Browse);
     QCOMPARE(table->recordCount(), 2);
+}
+
+void TestDbWidgets::splitGridsScrollTogether()
+{
+    // Two grids, one above the other, showing halves of the same 200 rows.
+    openTable(200);
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* top = new DbGrid(&page);
+    auto* bottom = new DbGrid(&page);
+    top->setColumns({ { u"id"_s, QString(), 0 } });
+    bottom->setColumns({ { u"amount"_s, QString(), 0 }, { u"day"_s, QString(), 0 } });
+    top->setDataSource(source.get());
+    bottom->setDataSource(source.get());
+    DbGrid::scrollTogether(top, bottom);
+    layout->addWidget(top);
+    layout->addWidget(bottom);
+    page.resize(300, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto firstShown = [](DbGrid* g) { return g->rowAt(0); };
+    // The wheel or the bar of either one.
+    top->verticalScrollBar()->setValue(50);
+    QCOMPARE(firstShown(bottom), 50);
+    bottom->verticalScrollBar()->setValue(120);
+    QCOMPARE(firstShown(top), 120);
+    // Keys in one move the other's current row and view with it.
+    top->setFocus();
+    QTest::keyClick(top, Qt::Key_PageDown);
+    QTest::keyClick(top, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(table->recNo(), 200);
+    QCOMPARE(bottom->currentIndex().row(), 199);
+    QCOMPARE(firstShown(bottom), firstShown(top));
+    // The last rows line up too, whatever columns each grid has.
+    QCOMPARE(bottom->verticalScrollBar()->maximum(), top->verticalScrollBar()->maximum());
+    // A reload of the rows keeps them together.
+    table->first();
+    source->setDataSet(nullptr);
+    source->setDataSet(table.get());
+    QCOMPARE(firstShown(bottom), firstShown(top));
 }
 
 QTEST_MAIN(TestDbWidgets)

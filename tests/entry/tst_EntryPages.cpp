@@ -1,0 +1,220 @@
+// Every page of every entry window, as a statistician reads it: each caption and note
+// whole, wherever the page is built and whatever font the window gives it.
+#include "EntryFixture.h"
+#include "LabelFit.h"
+#include "entry/FieldPage.h"
+#include "entry/TF_dxkjy.h"
+#include "entry/TF_fhq.h"
+#include "entry/TF_gjwsb.h"
+#include "entry/TF_gjxm.h"
+#include "entry/TF_kfq.h"
+#include "entry/TF_kfqzh.h"
+#include "entry/TF_sjgxq.h"
+#include "entry/TF_tsjd.h"
+#include "entry/TF_tzjg.h"
+#include "store/Table.h"
+#include "widgets/DataSource.h"
+#include "widgets/DbEdit.h"
+#include "widgets/Fonts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Make = std::function<EntryForm*()>;
+
+// Lets every layout of the shown page settle.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// A two-field table: a long name and a one-character code.
+void makeTable()
+{
+    store::TableSchema s;
+    s.fields = { { u"name"_s, store::FieldType::Text, 60, 0 }, { u"code"_s, store::FieldType::Text, 1, 0 },
+        { u"amount"_s, store::FieldType::Float, 0, 0 }, { u"other"_s, store::FieldType::Float, 0, 0 } };
+    store::Table::createTable(u"p.db"_s, s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Make)
+
+class TestEntryPages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { installFontSubstitutes(); }
+
+    void captionsFitAnyFont_data();
+    void captionsFitAnyFont();
+    void noteBesideItsField();
+    void longTextBoxTakesTheLine();
+    void windowCaptionsWhole_data();
+    void windowCaptionsWhole();
+};
+
+void TestEntryPages::captionsFitAnyFont_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<qreal>("points");
+    QTest::newRow("one column, window font larger") << 1 << 14.0;
+    QTest::newRow("two columns, window font larger") << 2 << 14.0;
+    QTest::newRow("two columns, window font smaller") << 2 << 7.0;
+}
+
+void TestEntryPages::captionsFitAnyFont()
+{
+    // The page is built on its own, then joins a window with another font, as the entry
+    // windows build theirs: a caption wrapped or set in lines by the first font was cut.
+    QFETCH(int, columns);
+    QFETCH(qreal, points);
+    WorkDir dir;
+    makeTable();
+    store::Table t;
+    t.setTableName(u"p.db"_s);
+    t.open();
+    DataSource source;
+    source.setDataSet(&t);
+    static const FormItem items[] = {
+        { FormItem::Field, u"name", u"企业被认定（复审）为高新技术企业的时间" },
+        { FormItem::Field, u"code", u"补充资料：2012年是否已列入“营业税改增值税”企业范围：1.是  2.否" },
+        { FormItem::Field, u"amount", u"规模以上工业万元\n增加值综合能耗" },
+        { FormItem::Field, u"other", u"其它" },
+        { FormItem::Memo, u"name", u"企业内部用于科技活动的非政府固定资产" },
+        { FormItem::End, nullptr, nullptr },
+    };
+    QWidget window;
+    QList<DbEdit*> edits;
+    QWidget* page = buildFieldPage(items, &source, columns, edits);
+    QFont f = window.font();
+    f.setPointSizeF(points);
+    window.setFont(f);
+    window.resize(792, 543);
+    page->setParent(&window);
+    page->resize(window.size());
+    window.show();
+    settle();
+    const QStringList clipped = clippedLabels(page);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
+}
+
+void TestEntryPages::noteBesideItsField()
+{
+    // On a page of two columns a note sits on its field's line, right of the box.
+    WorkDir dir;
+    makeTable();
+    store::Table t;
+    t.setTableName(u"p.db"_s);
+    t.open();
+    DataSource source;
+    source.setDataSet(&t);
+    static const FormItem items[] = {
+        { FormItem::Field, u"amount", u"出生年份" },
+        { FormItem::Field, u"code", u"性别" },
+        { FormItem::Note, u"1.男 2.女", nullptr },
+        { FormItem::Field, u"other", u"学历" },
+        { FormItem::End, nullptr, nullptr },
+    };
+    QList<DbEdit*> edits;
+    std::unique_ptr<QWidget> page(buildFieldPage(items, &source, 2, edits));
+    page->resize(792, 300);
+    page->show();
+    settle();
+    QLabel* note = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text() == u"1.男 2.女"_s) note = l;
+    QVERIFY(note);
+    DbEdit* code = findEdit(edits, u"code"_s);
+    const QRect box(code->mapTo(page.get(), QPoint()), code->size());
+    const QRect hint(note->mapTo(page.get(), QPoint()), note->size());
+    QVERIFY2(hint.left() > box.right() && hint.left() - box.right() < 40, "the note is not beside its box");
+    QVERIFY(hint.top() < box.bottom() && hint.bottom() > box.top());
+    // The field after the note starts the next line.
+    DbEdit* other = findEdit(edits, u"other"_s);
+    QVERIFY(other->mapTo(page.get(), QPoint()).y() > box.bottom());
+}
+
+void TestEntryPages::longTextBoxTakesTheLine()
+{
+    // A 60-byte name on a page of two columns was cut to 14 characters; it takes what room
+    // the line has, and the page still fits the window without scrolling sideways.
+    WorkDir dir;
+    makeTable();
+    store::Table t;
+    t.setTableName(u"p.db"_s);
+    t.open();
+    DataSource source;
+    source.setDataSet(&t);
+    static const FormItem items[] = {
+        { FormItem::Field, u"name", u"孵化器名称：" },
+        { FormItem::Field, u"code", u"是否国家级：" },
+        { FormItem::Field, u"amount", u"财政投资" },
+        { FormItem::Field, u"other", u"企业投资" },
+        { FormItem::End, nullptr, nullptr },
+    };
+    QList<DbEdit*> edits;
+    std::unique_ptr<QWidget> page(buildFieldPage(items, &source, 2, edits));
+    page->resize(792, 300);
+    page->show();
+    settle();
+    const QFontMetrics fm(page->font());
+    DbEdit* name = findEdit(edits, u"name"_s);
+    QVERIFY2(
+        name->width() >= fm.horizontalAdvance(QString(30, u'0')), qPrintable(QString::number(name->width())));
+    QCOMPARE(findEdit(edits, u"code"_s)->width(), findEdit(edits, u"code"_s)->sizeHint().width());
+    auto* area = qobject_cast<QScrollArea*>(page.get());
+    QVERIFY(area);
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+}
+
+void TestEntryPages::windowCaptionsWhole_data()
+{
+    QTest::addColumn<Make>("make");
+    QTest::newRow("TF_kfq") << Make([] { return new TF_kfq; });
+    QTest::newRow("TF_kfqzh") << Make([] { return new TF_kfqzh; });
+    QTest::newRow("TF_gjxm") << Make([] { return new TF_gjxm; });
+    QTest::newRow("TF_gjwsb") << Make([] { return new TF_gjwsb; });
+    QTest::newRow("TF_fhq") << Make([] { return new TF_fhq; });
+    QTest::newRow("TF_dxkjy") << Make([] { return new TF_dxkjy; });
+    QTest::newRow("TF_tzjg") << Make([] { return new TF_tzjg; });
+    QTest::newRow("TF_tsjd") << Make([] { return new TF_tsjd; });
+    QTest::newRow("TF_sjgxq") << Make([] { return new TF_sjgxq; });
+}
+
+void TestEntryPages::windowCaptionsWhole()
+{
+    QFETCH(Make, make);
+    EntryFixture fx;
+    std::unique_ptr<EntryForm> w(make());
+    w->show();
+    settle();
+    QTabWidget* tabs = w->PageControl1;
+    const int pages = tabs ? tabs->count() : 1;
+    QStringList clipped;
+    for (int i = 0; i < pages; ++i) {
+        if (tabs) {
+            tabs->setTabVisible(i, true); // an empty table hides all but the first page
+            tabs->setCurrentIndex(i);
+        }
+        settle();
+        const QString title = tabs ? tabs->tabText(i) : u"panel"_s;
+        for (const QString& c : clippedLabels(tabs ? tabs->currentWidget() : w.get()))
+            clipped << title + u" — "_s + c;
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
+}
+
+QTEST_MAIN(TestEntryPages)
+#include "tst_EntryPages.moc"
