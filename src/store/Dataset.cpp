@@ -514,9 +514,18 @@ void Dataset::post()
     m_currentValid = false;
     m_cacheRow = -1;
     m_state = DatasetState::Browse;
-    if (!samePlace) placeRow(rowid, inserting);
+    const Placed placed = samePlace ? Placed { m_pos, m_pos } : placeRow(rowid, inserting);
     Q_EMIT stateChanged(m_state);
-    Q_EMIT rowsChanged();
+    if (placed.reloaded)
+        Q_EMIT rowsChanged();
+    else if (placed.from < 0 && placed.to >= 0)
+        Q_EMIT rowInserted(placed.to);
+    else if (placed.from >= 0 && placed.to < 0)
+        Q_EMIT rowRemoved(placed.from);
+    else if (placed.from >= 0 && placed.from != placed.to)
+        Q_EMIT rowMoved(placed.from, placed.to);
+    else if (placed.to >= 0)
+        Q_EMIT rowChanged(placed.to);
     Q_EMIT currentChanged();
     afterRowsChanged();
     if (afterPost) afterPost(*this);
@@ -550,6 +559,7 @@ void Dataset::deleteRecord()
     if (beforeDelete) beforeDelete(*this);
     const qint64 rowid = currentRowid();
     removeRow(rowid);
+    Q_EMIT rowRemoving(m_pos);
     m_rows.erase(m_rows.begin() + m_pos);
     m_currentValid = false;
     m_cacheRow = -1;
@@ -557,7 +567,7 @@ void Dataset::deleteRecord()
     m_pos = -1;
     setCurrentIndex(pos, false);
     m_eof = m_rows.empty();
-    Q_EMIT rowsChanged();
+    Q_EMIT rowRemoved(pos);
     Q_EMIT currentChanged();
     afterRowsChanged();
     if (afterScroll) afterScroll(*this);
@@ -700,14 +710,14 @@ int Dataset::positionOf(qint64 rowid) const
     return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
-void Dataset::placeRow(qint64 rowid, bool fresh)
+Dataset::Placed Dataset::placeRow(qint64 rowid, bool fresh)
 {
     if (!m_rowsValid) {
         ensureRows();
         const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
         m_pos = -1;
         setCurrentIndex(it == m_rows.end() ? 0 : int(it - m_rows.begin()), false);
-        return;
+        return { -1, -1, true };
     }
     // A new row is not in the map yet.
     const auto old = fresh ? m_rows.end() : std::find(m_rows.begin(), m_rows.end(), rowid);
@@ -720,13 +730,14 @@ void Dataset::placeRow(qint64 rowid, bool fresh)
         // The stored row left the view (filter, link): stay near where it was.
         m_pos = -1;
         setCurrentIndex(oldPos >= 0 ? oldPos : int(m_rows.size()) - 1, false);
-        return;
+        return { oldPos, -1 };
     }
     const size_t at = lowerBound(rowid);
     m_rows.insert(m_rows.begin() + qsizetype(at), rowid);
     m_pos = int(at);
     m_currentValid = false;
     m_cacheRow = -1;
+    return { oldPos, int(at) };
 }
 
 } // namespace store

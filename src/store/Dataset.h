@@ -140,8 +140,14 @@ public:
 Q_SIGNALS:
     void stateChanged(store::DatasetState state);
     void currentChanged(); // another row became current
-    void rowsChanged(); // rows were added, removed or reordered: views reload
+    void rowsChanged(); // rows were reloaded, filtered or reordered: views reload
     void rowChanged(int row); // one row's values changed in place
+    // What storing or deleting one row did to the view (positions after the change), so
+    // that views keep their selection, scroll position and open editors.
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowRemoving(int row); // a delete, before the rows after it move up
+    void rowMoved(int from, int to); // its values changed too
     void fieldChanged(int field); // a value of the row being edited changed
     // A store begins: controls holding typed input not yet in the row write it now.
     void updateRecord();
@@ -188,7 +194,15 @@ protected:
     int positionOf(qint64 rowid) const;
     size_t lowerBound(qint64 rowid) const;
     // Puts a stored row at its place in the map (or drops it); `fresh`: it was just added.
-    void placeRow(qint64 rowid, bool fresh = false);
+    // Says where the row was and where it is now (-1: not in the view); `reloaded` when
+    // the map was built afresh.
+    struct Placed
+    {
+        int from = -1;
+        int to = -1;
+        bool reloaded = false;
+    };
+    Placed placeRow(qint64 rowid, bool fresh = false);
     void setState(DatasetState state);
     void loadCurrent() const;
     void openRows(); // after attach: first row, browse state

@@ -19,6 +19,10 @@ void DataSource::setDataSet(store::Dataset* dataset)
             connect(dataset, &Dataset::currentChanged, this, &DataSource::currentChanged),
             connect(dataset, &Dataset::rowsChanged, this, &DataSource::rowsChanged),
             connect(dataset, &Dataset::rowChanged, this, &DataSource::rowChanged),
+            connect(dataset, &Dataset::rowInserted, this, &DataSource::rowInserted),
+            connect(dataset, &Dataset::rowRemoved, this, &DataSource::rowRemoved),
+            connect(dataset, &Dataset::rowRemoving, this, &DataSource::rowRemoving),
+            connect(dataset, &Dataset::rowMoved, this, &DataSource::rowMoved),
             connect(dataset, &Dataset::fieldChanged, this, &DataSource::fieldChanged),
             connect(dataset, &Dataset::updateRecord, this, &DataSource::updateRecord),
         };

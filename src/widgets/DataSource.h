@@ -32,6 +32,10 @@ Q_SIGNALS:
     void currentChanged();
     void rowsChanged();
     void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowRemoving(int row);
+    void rowMoved(int from, int to);
     void fieldChanged(int field);
     void updateRecord();
 

@@ -35,11 +35,11 @@ void DatasetModel::bind()
             connect(m_source, &DataSource::dataSetChanged, this, &DatasetModel::reload),
             connect(m_source, &DataSource::rowsChanged, this, &DatasetModel::reload),
             connect(m_source, &DataSource::stateChange, this, &DatasetModel::stateChanged),
-            connect(m_source, &DataSource::rowChanged, this,
-                [this](int row) {
-                    if (row >= 0 && row < m_rows)
-                        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-                }),
+            connect(m_source, &DataSource::rowChanged, this, &DatasetModel::rowValuesChanged),
+            connect(m_source, &DataSource::rowInserted, this, &DatasetModel::rowInserted),
+            connect(m_source, &DataSource::rowRemoved, this, &DatasetModel::rowRemoved),
+            connect(m_source, &DataSource::rowRemoving, this, &DatasetModel::rowRemoving),
+            connect(m_source, &DataSource::rowMoved, this, &DatasetModel::rowMoved),
             connect(m_source, &DataSource::fieldChanged, this,
                 [this](int field) {
                     store::Dataset* ds = m_source->dataSet();
@@ -82,25 +82,115 @@ void DatasetModel::reload()
     rebuildColumns();
     store::Dataset* ds = m_source ? m_source->dataSet() : nullptr;
     m_rows = 0;
+    m_insertRow = false;
     if (ds && ds->isOpen()) {
         m_rows = ds->recordCount();
-        if (ds->state() == store::DatasetState::Insert) ++m_rows;
+        m_insertRow = ds->state() == store::DatasetState::Insert;
+        if (m_insertRow) ++m_rows;
     }
     endResetModel();
+}
+
+int DatasetModel::expectedRows() const
+{
+    store::Dataset* ds = m_source ? m_source->dataSet() : nullptr;
+    if (!ds || !ds->isOpen()) return -1;
+    return ds->recordCount() + (ds->state() == store::DatasetState::Insert ? 1 : 0);
+}
+
+void DatasetModel::rowValuesChanged(int row)
+{
+    if (row >= 0 && row < m_rows && !m_columns.isEmpty())
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void DatasetModel::stateChanged()
 {
     // Starting or ending an insert adds or drops the last row; an edit changes nothing
-    // the view must lay out again (a reset would close the open cell editor).
+    // the view must lay out again (a reset would close the open cell editor). What a
+    // store did to the rows follows as its own notification.
     store::Dataset* ds = m_source ? m_source->dataSet() : nullptr;
-    int rows = 0;
-    if (ds && ds->isOpen()) rows = ds->recordCount() + (ds->state() == store::DatasetState::Insert ? 1 : 0);
-    if (rows != m_rows || (m_columns.isEmpty() && ds && ds->isOpen())) {
-        reload();
-    } else if (m_rows > 0 && !m_columns.isEmpty()) {
-        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+    const int rows = expectedRows();
+    if (rows < 0) {
+        if (m_rows != 0) reload();
+        return;
     }
+    if (m_columns.isEmpty()) {
+        reload();
+        return;
+    }
+    const bool inserting = ds->state() == store::DatasetState::Insert;
+    if (inserting && !m_insertRow && rows == m_rows + 1) {
+        beginInsertRows({}, m_rows, m_rows);
+        ++m_rows;
+        m_insertRow = true;
+        endInsertRows();
+    } else if (!inserting && m_insertRow && rows == m_rows - 1) {
+        // Cancelled, or stored where this view does not show it.
+        beginRemoveRows({}, m_rows - 1, m_rows - 1);
+        --m_rows;
+        m_insertRow = false;
+        endRemoveRows();
+    } else if (!inserting && m_insertRow && rows == m_rows) {
+        // Stored: the new row takes its place in the order; its rowInserted repaints it.
+        m_insertRow = false;
+        const int at = ds->recNo() - 1;
+        const int last = m_rows - 1;
+        if (at >= 0 && at < last && beginMoveRows({}, last, last, {}, at)) endMoveRows();
+    } else if (rows != m_rows || inserting != m_insertRow) {
+        reload();
+    }
+}
+
+void DatasetModel::rowInserted(int row)
+{
+    const int rows = expectedRows();
+    if (rows == m_rows + 1 && row >= 0 && row < rows) {
+        beginInsertRows({}, row, row);
+        ++m_rows;
+        endInsertRows();
+    } else if (rows == m_rows) {
+        // The row being inserted, already shown: only its values are new.
+        rowValuesChanged(row);
+    } else {
+        reload();
+    }
+}
+
+void DatasetModel::rowRemoving(int row)
+{
+    // The rows after it still stand where the views saw them.
+    if (m_removing >= 0 || expectedRows() != m_rows || row < 0 || row >= m_rows) return;
+    beginRemoveRows({}, row, row);
+    m_removing = row;
+}
+
+void DatasetModel::rowRemoved(int row)
+{
+    if (m_removing >= 0) {
+        const bool same = m_removing == row;
+        m_removing = -1;
+        --m_rows;
+        endRemoveRows();
+        if (!same || expectedRows() != m_rows) reload();
+    } else if (expectedRows() == m_rows - 1 && row >= 0 && row < m_rows) {
+        // A stored row that left the view.
+        beginRemoveRows({}, row, row);
+        --m_rows;
+        endRemoveRows();
+    } else {
+        reload();
+    }
+}
+
+void DatasetModel::rowMoved(int from, int to)
+{
+    if (expectedRows() != m_rows || from < 0 || to < 0 || from >= m_rows || to >= m_rows) {
+        reload();
+        return;
+    }
+    if (beginMoveRows({}, from, from, {}, to > from ? to + 1 : to)) endMoveRows();
+    rowValuesChanged(to);
 }
 
 int DatasetModel::fieldOf(int column) const

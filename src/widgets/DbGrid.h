@@ -8,7 +8,9 @@
 
 // The rows of a data source as a table model. Values are fetched only for the rows a view
 // asks for, so a table of 100,000 rows opens and scrolls as fast as one of ten. While a
-// row is inserted it shows as one more row at the end of the view.
+// row is inserted it shows as one more row at the end of the view. Storing or deleting a
+// row tells the views just that row (their selection and open editor stay); only a reload,
+// filter or order change resets them.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -47,6 +49,13 @@ private:
     void bind();
     void rebuildColumns();
     void stateChanged();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowRemoving(int row);
+    void rowMoved(int from, int to);
+    // The dataset's rows as the views should now count them; -1 without an open dataset.
+    int expectedRows() const;
+    void rowValuesChanged(int row);
 
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_connections;
@@ -55,6 +64,8 @@ private:
     QList<int> m_fields;
     bool m_readOnly = false;
     int m_rows = 0;
+    bool m_insertRow = false; // the last row is the one being inserted
+    int m_removing = -1; // the row a delete is taking out
 };
 
 // A grid over a data source: the current row follows the dataset and the dataset follows

@@ -7,9 +7,12 @@
 #include "widgets/FieldInput.h"
 #include "widgets/ScrollPage.h"
 
+#include <QAbstractItemModelTester>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void editFollowsMoves();
     void focusedFieldScrolledIntoView();
     void modelShowsInsertedRow();
+    void modelTellsWhatChanged_data();
+    void modelTellsWhatChanged();
     void gridEditsCell();
     void gridAppendsBelowLastRow();
     void readOnlyGrid();
@@ -291,6 +296,90 @@ void TestDbWidgets::modelShowsInsertedRow()
     QCOMPARE(model.data(model.index(3, 0), Qt::DisplayRole).toString(), u"9"_s);
     table->cancel();
     QCOMPARE(model.rowCount(), 3);
+}
+
+void TestDbWidgets::modelTellsWhatChanged_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<int>("changed"); // dataChanged
+    QTest::addColumn<int>("selectedAfter"); // where the selected first row is then
+    QTest::newRow("edit in place") << u"edit"_s << 0 << 0 << 0 << 1 << 0;
+    QTest::newRow("append") << u"append"_s << 1 << 0 << 0 << 2 << 0;
+    QTest::newRow("append cancelled") << u"cancel"_s << 1 << 1 << 0 << 0 << 0;
+    QTest::newRow("delete") << u"delete"_s << 0 << 1 << 0 << 0 << 0;
+    QTest::newRow("edit moves the row") << u"move"_s << 0 << 0 << 1 << 1 << 2;
+}
+
+// A store tells the views just the row it changed: no reset, so the selection, the current
+// cell and an open editor stay.
+void TestDbWidgets::modelTellsWhatChanged()
+{
+    QFETCH(QString, action);
+    QFETCH(int, inserted);
+    QFETCH(int, removed);
+    QFETCH(int, moved);
+    QFETCH(int, changed);
+    QFETCH(int, selectedAfter);
+    openTable(3);
+    if (action == u"move"_s) table->setIndexFieldNames(u"id"_s);
+    DatasetModel model;
+    model.setDataSource(source.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(
+        model.index(0, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy insertedRows(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removedRows(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy movedRows(&model, &QAbstractItemModel::rowsMoved);
+    std::unique_ptr<QSignalSpy> dataChanges;
+    auto watchData
+        = [&] { dataChanges = std::make_unique<QSignalSpy>(&model, &QAbstractItemModel::dataChanged); };
+    int rows = 3;
+    if (action == u"edit"_s) {
+        table->setRecNo(2);
+        table->edit();
+        table->setValue(1, 99.0);
+        watchData();
+        table->post();
+        QCOMPARE(model.data(model.index(1, 1), Qt::DisplayRole).toString(), u"99"_s);
+    } else if (action == u"append"_s || action == u"cancel"_s) {
+        watchData();
+        table->append();
+        table->setValue(0, u"7"_s);
+        if (action == u"cancel"_s) {
+            table->cancel();
+        } else {
+            table->post();
+            rows = 4;
+            QCOMPARE(model.data(model.index(3, 0), Qt::DisplayRole).toString(), u"7"_s);
+        }
+        if (action == u"cancel"_s) dataChanges->clear(); // the typing was shown; only the rows count here
+    } else if (action == u"delete"_s) {
+        watchData();
+        table->setRecNo(2);
+        table->deleteRecord();
+        rows = 2;
+        QCOMPARE(model.data(model.index(1, 0), Qt::DisplayRole).toString(), u"3"_s);
+    } else {
+        table->first();
+        table->edit();
+        table->setValue(0, u"9"_s);
+        watchData();
+        table->post();
+        QCOMPARE(model.data(model.index(2, 0), Qt::DisplayRole).toString(), u"9"_s);
+    }
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(insertedRows.size(), inserted);
+    QCOMPARE(removedRows.size(), removed);
+    QCOMPARE(movedRows.size(), moved);
+    QCOMPARE(dataChanges->size(), changed);
+    QVERIFY(selection.isRowSelected(selectedAfter));
+    QCOMPARE(selection.currentIndex(), model.index(selectedAfter, 1));
 }
 
 void TestDbWidgets::gridEditsCell()
