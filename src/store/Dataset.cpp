@@ -558,12 +558,13 @@ void Dataset::deleteRecord()
     if (isReadOnly()) throw StoreError(u"%1 是只读的，不能删除记录"_s.arg(displayName()));
     if (beforeDelete) beforeDelete(*this);
     const qint64 rowid = currentRowid();
+    const int pos = m_pos;
     removeRow(rowid);
-    Q_EMIT rowRemoving(m_pos);
-    m_rows.erase(m_rows.begin() + m_pos);
+    // A view told of the row may move the cursor before the row leaves the map.
+    Q_EMIT rowRemoving(pos);
+    m_rows.erase(m_rows.begin() + pos);
     m_currentValid = false;
     m_cacheRow = -1;
-    const int pos = m_pos;
     m_pos = -1;
     setCurrentIndex(pos, false);
     m_eof = m_rows.empty();
