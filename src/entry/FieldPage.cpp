@@ -26,8 +26,9 @@ QString text(const char16_t* s)
 class Caption : public QLabel
 {
 public:
+    // A caption's buddy would take an "&" (as in "R&D") for a shortcut mark and hide it.
     Caption(const QString& text, int wrapChars, QWidget* parent)
-        : QLabel(text, parent)
+        : QLabel(QString(text).replace(u'&', QStringLiteral("&&")), parent)
         , m_wrapChars(wrapChars)
     {
         setWordWrap(!text.contains(u'\n'));
@@ -45,7 +46,7 @@ public:
 
 private:
     int extra() const { return contentsMargins().left() + contentsMargins().right() + 2 * margin(); }
-    int oneLineWidth() const { return fontMetrics().size(0, text()).width() + extra(); }
+    int oneLineWidth() const { return fontMetrics().size(Qt::TextShowMnemonic, text()).width() + extra(); }
     int wrapWidth() const
     {
         return fontMetrics().horizontalAdvance(QString(m_wrapChars, QChar(0x4E00))) + extra();

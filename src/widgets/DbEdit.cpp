@@ -93,6 +93,9 @@ void DbEdit::reload()
         blockSignals(blocked);
         // setText leaves the cursor behind the mask's blanks, where typing is dropped.
         if (hasFocus() && !inputMask().isEmpty()) setCursorPosition(typingStart());
+        // A value longer than its box reads from its start, not its tail.
+        else if (!hasFocus())
+            setCursorPosition(0);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -25,7 +26,9 @@ inline QStringList clippedLabels(QWidget* root)
             = (label->wordWrap() ? Qt::TextWordWrap : 0) | (label->buddy() ? Qt::TextShowMnemonic : 0);
         const QRect need = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), flags, label->text());
         const QString name = label->text().simplified().left(24);
-        if (need.width() > box.width() || need.height() > box.height()) {
+        if (label->buddy() && !QKeySequence::mnemonic(label->text()).isEmpty()) {
+            out << QStringLiteral("%1: a character taken for a shortcut").arg(name);
+        } else if (need.width() > box.width() || need.height() > box.height()) {
             out << QStringLiteral("%1: needs %2×%3, has %4×%5")
                        .arg(name)
                        .arg(need.width())

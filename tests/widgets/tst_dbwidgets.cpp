@@ -87,6 +87,7 @@ private Q_SLOTS:
     void maskedFieldTakesTypingWhereverFocusArrives_data();
     void maskedFieldTakesTypingWhereverFocusArrives();
     void editFollowsMoves();
+    void longValueReadsFromItsStart();
     void focusedFieldScrolledIntoView();
     void modelShowsInsertedRow();
     void modelTellsWhatChanged_data();
@@ -280,6 +281,24 @@ void TestDbWidgets::editFollowsMoves()
     QCOMPARE(id.text(), QString());
     source->setDataSet(table.get());
     QCOMPARE(id.text(), u"3"_s);
+}
+
+void TestDbWidgets::longValueReadsFromItsStart()
+{
+    // A box narrower than its value showed the value's tail: a long name read from its end.
+    openTable(2);
+    table->first();
+    table->edit();
+    table->setValue(0, u"123456"_s);
+    table->post();
+    DbEdit id;
+    id.setDataSource(source.get());
+    id.setDataField(u"id"_s);
+    id.setFixedWidth(id.fontMetrics().horizontalAdvance(u"12"_s));
+    table->last();
+    table->first();
+    QCOMPARE(id.text(), u"123456"_s);
+    QCOMPARE(id.cursorPosition(), 0);
 }
 
 void TestDbWidgets::modelShowsInsertedRow()
