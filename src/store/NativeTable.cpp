@@ -83,6 +83,9 @@ QStringList createStatements(const TableSchema& schema, const QString& schemaNam
         if (i) sql += u", "_s;
         sql += sqlIdentifier(schema.fields[i].name) + u' ' + sqlTypeOf(schema.fields[i]);
     }
+    // A table of another program may have records but no fields, and SQLite needs a column:
+    // the working copy then holds the record numbers alone.
+    if (schema.fields.isEmpty()) sql += u"\"rowid\" INTEGER PRIMARY KEY"_s;
     sql += u')';
     QStringList out { sql };
     for (const IndexDef& index : schema.indexes)

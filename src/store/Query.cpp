@@ -108,6 +108,7 @@ public:
             if (i) sql += u',';
             sql += sqlIdentifier(entry.schemaDef.fields[i].name);
         }
+        if (entry.schemaDef.fields.isEmpty()) sql += u"rowid"_s; // records without fields
         sql += u" FROM "_s + sqlIdentifier(entry.schema) + u".\"data\" ORDER BY rowid"_s;
         Statement st = m_connection.prepare(sql);
         entry.foreign->rewriteFrom([&](QVariantList& row) {

@@ -4,6 +4,8 @@
 #include "FormatTestSupport.h"
 
 #include "cli/Cli.h"
+#include "store/Query.h"
+#include "store/Table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -348,6 +350,18 @@ void TestPeerTables::dbaseByHand()
         names << f.name;
     QCOMPARE(names, table.names);
     compareRows(*t, table.rows);
+
+    // What the reader takes can be asked through SQL and opened as a table as well.
+    store::Query q;
+    q.setSql(u"select count(*) from \"%1\""_s.arg(path));
+    const QString sqlError = storeErrorOf([&] { q.open(); });
+    QVERIFY2(sqlError.isEmpty(), qPrintable(sqlError));
+    QCOMPARE(q.value(0).toInt(), int(table.rows.size()));
+    store::Table opened;
+    opened.setTableName(path);
+    const QString openError = storeErrorOf([&] { opened.open(); });
+    QVERIFY2(openError.isEmpty(), qPrintable(openError));
+    QCOMPARE(opened.recordCount(), int(table.rows.size()));
 }
 
 void TestPeerTables::invalidValuesAreNamed()
