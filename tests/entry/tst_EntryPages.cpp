@@ -37,14 +37,26 @@ void settle()
         QApplication::processEvents();
 }
 
-// A two-field table: a long name and a one-character code.
-void makeTable()
+// A page's table in a fresh working directory: a long name, a one-character code and two
+// numbers, open behind a data source.
+struct PageTable
 {
-    store::TableSchema s;
-    s.fields = { { u"name"_s, store::FieldType::Text, 60, 0 }, { u"code"_s, store::FieldType::Text, 1, 0 },
-        { u"amount"_s, store::FieldType::Float, 0, 0 }, { u"other"_s, store::FieldType::Float, 0, 0 } };
-    store::Table::createTable(u"p.db"_s, s);
-}
+    WorkDir dir;
+    store::Table t;
+    DataSource source;
+
+    PageTable()
+    {
+        store::TableSchema s;
+        s.fields = { { u"name"_s, store::FieldType::Text, 60, 0 },
+            { u"code"_s, store::FieldType::Text, 1, 0 }, { u"amount"_s, store::FieldType::Float, 0, 0 },
+            { u"other"_s, store::FieldType::Float, 0, 0 } };
+        store::Table::createTable(u"p.db"_s, s);
+        t.setTableName(u"p.db"_s);
+        t.open();
+        source.setDataSet(&t);
+    }
+};
 
 } // namespace
 
@@ -80,13 +92,7 @@ void TestEntryPages::captionsFitAnyFont()
     // windows build theirs: a caption wrapped or set in lines by the first font was cut.
     QFETCH(int, columns);
     QFETCH(qreal, points);
-    WorkDir dir;
-    makeTable();
-    store::Table t;
-    t.setTableName(u"p.db"_s);
-    t.open();
-    DataSource source;
-    source.setDataSet(&t);
+    PageTable table;
     static const FormItem items[] = {
         { FormItem::Field, u"name", u"企业被认定（复审）为高新技术企业的时间" },
         { FormItem::Field, u"code", u"补充资料：2012年是否已列入“营业税改增值税”企业范围：1.是  2.否" },
@@ -97,7 +103,7 @@ void TestEntryPages::captionsFitAnyFont()
     };
     QWidget window;
     QList<DbEdit*> edits;
-    QWidget* page = buildFieldPage(items, &source, columns, edits);
+    QWidget* page = buildFieldPage(items, &table.source, columns, edits);
     QFont f = window.font();
     f.setPointSizeF(points);
     window.setFont(f);
@@ -113,13 +119,7 @@ void TestEntryPages::captionsFitAnyFont()
 void TestEntryPages::noteBesideItsField()
 {
     // On a page of two columns a note sits on its field's line, right of the box.
-    WorkDir dir;
-    makeTable();
-    store::Table t;
-    t.setTableName(u"p.db"_s);
-    t.open();
-    DataSource source;
-    source.setDataSet(&t);
+    PageTable table;
     static const FormItem items[] = {
         { FormItem::Field, u"amount", u"出生年份" },
         { FormItem::Field, u"code", u"性别" },
@@ -128,7 +128,7 @@ void TestEntryPages::noteBesideItsField()
         { FormItem::End, nullptr, nullptr },
     };
     QList<DbEdit*> edits;
-    std::unique_ptr<QWidget> page(buildFieldPage(items, &source, 2, edits));
+    std::unique_ptr<QWidget> page(buildFieldPage(items, &table.source, 2, edits));
     page->resize(792, 300);
     page->show();
     settle();
@@ -150,13 +150,7 @@ void TestEntryPages::longTextBoxTakesTheLine()
 {
     // A 60-byte name on a page of two columns was cut to 14 characters; it takes what room
     // the line has, and the page still fits the window without scrolling sideways.
-    WorkDir dir;
-    makeTable();
-    store::Table t;
-    t.setTableName(u"p.db"_s);
-    t.open();
-    DataSource source;
-    source.setDataSet(&t);
+    PageTable table;
     static const FormItem items[] = {
         { FormItem::Field, u"name", u"孵化器名称：" },
         { FormItem::Field, u"code", u"是否国家级：" },
@@ -165,7 +159,7 @@ void TestEntryPages::longTextBoxTakesTheLine()
         { FormItem::End, nullptr, nullptr },
     };
     QList<DbEdit*> edits;
-    std::unique_ptr<QWidget> page(buildFieldPage(items, &source, 2, edits));
+    std::unique_ptr<QWidget> page(buildFieldPage(items, &table.source, 2, edits));
     page->resize(792, 300);
     page->show();
     settle();
