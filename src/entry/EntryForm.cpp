@@ -1036,9 +1036,10 @@ void EntryForm::cascadeKeyChange()
     CurKey = stored;
 }
 
-bool EntryForm::takeMergeRow(store::Dataset& source)
+bool EntryForm::takeMergeRow(const store::Dataset& source, const QVariantList& row)
 {
     Q_UNUSED(source);
+    Q_UNUSED(row);
     return true;
 }
 
@@ -1093,6 +1094,9 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
             if (source.isOpen()) source.close();
         });
         store::runCleanup([&target] {
+            if (target.isOpen()) target.endBulkWrite();
+        });
+        store::runCleanup([&target] {
             target.first();
             if (target.afterScroll) target.afterScroll(target); // followed again from here
         });
@@ -1107,6 +1111,8 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     });
     // Few commits, each of which syncs the file; a crash loses at most the group still open.
     target.beginWriteGroup(10000);
+    // The view is built once, in its final order, when the cleanup above ends the bulk write.
+    target.beginBulkWrite();
     entry::MergeKeys keys;
     keys.keyField = def.keyField;
     keys.subKeyField = def.subKeyField;
@@ -1116,7 +1122,8 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     keys.idSeparator = def.idRule.merged;
     keys.clearPxh = policy.clearPxhOnMerge;
     keys.pxhLeadsId = policy.pxhLeadsId;
-    keys.accept = [this](store::Dataset& row) { return takeMergeRow(row); };
+    keys.accept
+        = [this](const store::Dataset& source, const QVariantList& row) { return takeMergeRow(source, row); };
     entry::mergeRows(
         source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &counts);
 }

@@ -244,7 +244,8 @@ protected:
     virtual QString statusText();
     virtual void insertRow();
     virtual void deleteRow();
-    virtual bool takeMergeRow(store::Dataset& source);
+    // `row` holds the source's values in its field order.
+    virtual bool takeMergeRow(const store::Dataset& source, const QVariantList& row);
     // The tables are open, nothing is positioned yet.
     virtual void tablesOpened() { }
 

@@ -65,7 +65,11 @@ QString statusLineText(StatusForm form, const QString& reportNumber, int recNo, 
 int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
     const std::function<void(int row)>& progress, MergeCounts* counts)
 {
-    // Every change of order sorts the whole table again: only when the order differs.
+    // The target follows no row while the rows go in; its view is built once at the end.
+    target.beginBulkWrite();
+    store::ScopeGuard endBulk([&target] {
+        if (target.isOpen()) target.endBulkWrite();
+    });
     const bool ordered = !keys.keyIndex.isEmpty();
     if (ordered && (target.indexName() != keys.keyIndex || !target.indexFieldNames().isEmpty()))
         target.setIndexName(keys.keyIndex);
@@ -95,23 +99,24 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
     const int pxh = target.fieldIndex(u"pxh"_s);
     const int counter = target.fieldIndex(keys.counterField);
     const int id = keys.idField.isEmpty() ? -1 : target.fieldIndex(keys.idField);
+    // The key is looked up over every field of the order; those not given must be empty.
+    const qsizetype keyWidth = target.keyFields().size();
+    if (keyWidth < (subFrom >= 0 ? 2 : 1))
+        throw store::StoreError(
+            u"表 %1 的当前索引没有第 %2 个字段"_s.arg(target.displayName()).arg(subFrom >= 0 ? 2 : 1));
+    QVariantList keyValues(keyWidth);
 
     int stored = 0;
     int row = 0;
-    for (source.first(); !source.eof(); source.next()) {
-        if (keys.accept && !keys.accept(source)) continue;
-        const QString key = source.value(keyFrom).toString();
-        const QString sub = subFrom >= 0 ? source.value(subFrom).toString() : QString();
-        target.setKey();
-        target.setKeyValue(0, key);
-        if (subFrom >= 0) target.setKeyValue(1, sub);
-        const bool found = target.gotoKey();
-        if (found)
-            target.edit();
-        else
-            target.append();
+    source.forEachRow([&](const QVariantList& values) {
+        if (keys.accept && !keys.accept(source, values)) return;
+        const QString key = values[keyFrom].toString();
+        const QString sub = subFrom >= 0 ? values[subFrom].toString() : QString();
+        keyValues[0] = key;
+        if (subFrom >= 0) keyValues[1] = sub;
+        const bool found = target.editOrAppend(keyValues);
         for (const Copy& c : plan) {
-            const QVariant v = source.value(c.from);
+            const QVariant& v = values[c.from];
             target.setValue(c.to, c.numeric && v.isNull() ? QVariant(0) : v);
         }
         const QString prefix
@@ -123,7 +128,7 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         ++stored;
         if (counts) ++(found ? counts->updated : counts->appended);
         if (progress) progress(++row);
-    }
+    });
     return stored;
 }
 

@@ -298,11 +298,11 @@ void TF_gjxm::stampMaster()
     if (state.isNull() || state.asString().isEmpty()) state.setValue(u"1"_s);
 }
 
-bool TF_gjxm::takeMergeRow(store::Dataset& source)
+bool TF_gjxm::takeMergeRow(const store::Dataset& source, const QVariantList& row)
 {
     if (m_takeUnentered) return true;
     const int i = source.fieldIndex(u"IS_CHGE"_s);
-    return i >= 0 && !source.value(i).isNull() && !source.value(i).toString().trimmed().isEmpty();
+    return i >= 0 && !row[i].isNull() && !row[i].toString().trimmed().isEmpty();
 }
 
 QString TF_gjxm::statusText()

@@ -146,6 +146,8 @@ void Dataset::detach()
     m_modified = false;
     m_pos = -1;
     m_eof = m_bof = true;
+    m_bulk = 0;
+    m_bulkRowid = 0;
     m_connection.reset();
 }
 
@@ -265,6 +267,7 @@ QVariantList Dataset::fetchRow(qint64 rowid) const
 
 qint64 Dataset::currentRowid() const
 {
+    if (m_bulk) return m_bulkRowid;
     ensureRows();
     if (m_pos < 0 || m_pos >= int(m_rows.size())) return 0;
     return m_rows[size_t(m_pos)];
@@ -291,6 +294,7 @@ void Dataset::setCurrentIndex(int index, bool notify)
         = index != m_pos || !m_currentValid || m_currentRowid != (index >= 0 ? m_rows[size_t(index)] : 0);
     m_pos = index;
     m_currentValid = m_currentValid && index >= 0 && m_currentRowid == m_rows[size_t(index)];
+    if (m_bulk) m_bulkRowid = index >= 0 ? m_rows[size_t(index)] : 0;
     if (moved && notify) {
         Q_EMIT currentChanged();
         if (afterScroll) afterScroll(*this);
@@ -487,6 +491,10 @@ void Dataset::post()
     Q_EMIT updateRecord();
     if (beforePost) beforePost(*this);
     const bool inserting = m_state == DatasetState::Insert;
+    if (m_bulk) {
+        postBulk(inserting);
+        return;
+    }
     // An edit that keeps the row's order key, in a view without a condition, leaves the
     // row where it is: no search through the row map (merges store rows by the thousand).
     bool samePlace = false;
@@ -537,6 +545,10 @@ void Dataset::cancel()
     const bool inserting = m_state == DatasetState::Insert;
     m_buffer.clear();
     m_modified = false;
+    if (m_bulk) {
+        m_state = DatasetState::Browse;
+        return;
+    }
     setState(DatasetState::Browse);
     if (inserting) {
         Q_EMIT currentChanged();
@@ -554,6 +566,7 @@ void Dataset::deleteRecord()
         return;
     }
     if (m_state == DatasetState::Edit) cancel();
+    if (m_bulk) throw StoreError(u"表 %1 正在成批写入，不能删除记录"_s.arg(displayName()));
     if (recordCount() == 0) throw StoreError(u"表 %1 中没有记录可以删除"_s.arg(displayName()));
     if (isReadOnly()) throw StoreError(u"%1 是只读的，不能删除记录"_s.arg(displayName()));
     if (beforeDelete) beforeDelete(*this);
@@ -589,6 +602,72 @@ void Dataset::refresh()
     Q_EMIT currentChanged();
     afterRowsChanged();
     if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::postBulk(bool inserting)
+{
+    qint64 rowid = 0;
+    try {
+        validateRow(m_buffer);
+        rowid = storeRow(inserting ? 0 : m_bulkRowid, m_buffer, inserting);
+    } catch (StoreError& e) {
+        if (onPostError) onPostError(*this, e);
+        throw;
+    }
+    m_modified = false;
+    m_buffer.clear();
+    m_currentValid = false;
+    m_state = DatasetState::Browse;
+    m_bulkRowid = rowid; // the stored row stays current, as after any store
+    m_rowsValid = false;
+    if (afterPost) afterPost(*this);
+}
+
+void Dataset::beginBulk()
+{
+    if (m_state == DatasetState::Inactive) throw StoreError(u"表 %1 没有打开"_s.arg(displayName()));
+    checkBrowseMode();
+    if (m_bulk++ == 0) m_bulkRowid = m_rowsValid ? currentRowid() : 0;
+}
+
+void Dataset::endBulk()
+{
+    if (m_bulk == 0 || --m_bulk > 0) return;
+    m_bulkRowid = 0;
+    m_currentValid = false;
+    if (m_state == DatasetState::Inactive) return;
+    if (isEditing()) cancel();
+    invalidateRows();
+    ensureRows();
+    m_pos = -1;
+    setCurrentIndex(m_rows.empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = m_rows.empty();
+    Q_EMIT rowsChanged();
+    Q_EMIT currentChanged();
+    afterRowsChanged();
+    if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::editBulkRow(qint64 rowid)
+{
+    if (!m_bulk) throw StoreError(u"表 %1 不在成批写入状态"_s.arg(displayName()));
+    if (isReadOnly()) throw StoreError(u"%1 是只读的，不能修改"_s.arg(displayName()));
+    checkBrowseMode();
+    m_bulkRowid = rowid;
+    m_modified = false;
+    if (rowid) {
+        m_current = fetchRow(rowid);
+        m_currentRowid = rowid;
+        m_currentValid = true;
+        m_buffer = m_current;
+        m_state = DatasetState::Edit;
+        return;
+    }
+    m_buffer = QVariantList(m_fields.size(), QVariant());
+    prepareInsert(m_buffer);
+    m_state = DatasetState::Insert;
+    if (newRecord) newRecord(*this);
 }
 
 qint64 Dataset::storeRow(qint64, const QVariantList&, bool)

@@ -204,6 +204,14 @@ protected:
     };
     Placed placeRow(qint64 rowid, bool fresh = false);
     void setState(DatasetState state);
+    // Bulk writing (merges of thousands of rows): rows are edited by row id and stored
+    // without the row map, the signals or the state hooks following each one; the map is
+    // built again when needed after the outermost end. Nested calls are counted.
+    void beginBulk();
+    void endBulk();
+    bool inBulk() const { return m_bulk > 0; }
+    void editBulkRow(qint64 rowid); // edit state on a stored row (0: a new row), not positioned
+    void postBulk(bool inserting);
     void loadCurrent() const;
     void openRows(); // after attach: first row, browse state
     QVariantList fetchRow(qint64 rowid) const;
@@ -247,6 +255,9 @@ private:
     mutable bool m_currentValid = false;
     QVariantList m_buffer; // the row being edited or inserted
     bool m_modified = false;
+
+    int m_bulk = 0;
+    qint64 m_bulkRowid = 0; // the row being edited in bulk
 
     mutable int m_cacheRow = -1;
     QString m_fetchSql;

@@ -340,6 +340,11 @@ Dataset::View Table::view() const
 void Table::linkChanged()
 {
     if (!isOpen()) return;
+    if (inBulk()) { // the view is built once when the bulk write ends
+        invalidateRows();
+        m_currentValid = false;
+        return;
+    }
     const qint64 rowid = currentRowid();
     invalidateRows();
     ensureRows();
@@ -392,12 +397,42 @@ bool Table::findKey(const QVariantList& values)
     return locate(fields.mid(0, use.size()), use, noCase, false);
 }
 
+bool Table::editOrAppend(const QVariantList& key)
+{
+    if (!inBulk()) {
+        const bool found = findKey(key);
+        if (found)
+            edit();
+        else
+            append();
+        return found;
+    }
+    const QStringList fields = keyFields();
+    if (fields.isEmpty()) throw StoreError(u"表 %1 没有可用于查找的索引"_s.arg(displayName()));
+    const View v = view();
+    const QVariantList use = key.mid(0, fields.size());
+    const qint64 rowid = findRowid(
+        v, fields.mid(0, use.size()), use, !v.orderNoCase.isEmpty() && v.orderNoCase.first(), false);
+    editBulkRow(rowid);
+    return rowid != 0;
+}
+
 bool Table::locate(
     const QStringList& fields, const QVariantList& values, bool caseInsensitive, bool partialKey)
 {
     if (!isOpen()) throw StoreError(u"表 %1 没有打开"_s.arg(displayName()));
     checkBrowseMode();
-    const View v = view();
+    const qint64 found = findRowid(view(), fields, values, caseInsensitive, partialKey);
+    if (!found) return false;
+    const int at = positionOf(found);
+    if (at < 0) return false;
+    setCurrentIndex(at);
+    return true;
+}
+
+qint64 Table::findRowid(const View& v, const QStringList& fields, const QVariantList& values,
+    bool caseInsensitive, bool partialKey) const
+{
     QStringList where;
     if (!v.where.isEmpty()) where.append(u'(' + v.where + u')');
     QVariantList params = v.params;
@@ -426,24 +461,17 @@ bool Table::locate(
         // Mostly one row has the values (a key): then no sort in view order is needed.
         Statement st = connection().cached(sql + u" LIMIT 2"_s);
         st.bindAll(params);
-        if (!st.step()) return false;
+        if (!st.step()) return 0;
         found = st.columnInt(0);
-        if (!st.step()) sql.clear();
+        if (!st.step()) return found;
     }
-    if (!sql.isEmpty()) {
-        sql += u" ORDER BY "_s;
-        for (qsizetype i = 0; i < v.orderFields.size(); ++i)
-            sql += gbkOrderTerm(v.orderFields[i], v.orderNoCase.value(i)) + u", "_s;
-        sql += u"rowid LIMIT 1"_s;
-        Statement st = connection().cached(sql);
-        st.bindAll(params);
-        if (!st.step()) return false;
-        found = st.columnInt(0);
-    }
-    const int at = positionOf(found);
-    if (at < 0) return false;
-    setCurrentIndex(at);
-    return true;
+    sql += u" ORDER BY "_s;
+    for (qsizetype i = 0; i < v.orderFields.size(); ++i)
+        sql += gbkOrderTerm(v.orderFields[i], v.orderNoCase.value(i)) + u", "_s;
+    sql += u"rowid LIMIT 1"_s;
+    Statement st = connection().cached(sql);
+    st.bindAll(params);
+    return st.step() ? st.columnInt(0) : 0;
 }
 
 // --- Master-detail and filter ------------------------------------------------------------

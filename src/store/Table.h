@@ -73,6 +73,14 @@ public:
     void setKeyValue(const QString& field, const QVariant& value);
     bool gotoKey();
     bool findKey(const QVariantList& values);
+    // Edits the first row of the current order whose key fields equal `key`, or starts a
+    // new row when there is none; true when found.
+    bool editOrAppend(const QVariantList& key);
+    // Merges: between these calls rows are found by key (editOrAppend) and stored without
+    // the view following each one: no row map, no signals, no state hooks per row. The
+    // view is built once at the outermost end, on its first row. Calls nest.
+    void beginBulkWrite() { beginBulk(); }
+    void endBulkWrite() { endBulk(); }
     // Positions on the first row of the view whose fields equal the values.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false,
         bool partialKey = false);
@@ -122,6 +130,9 @@ protected:
 
 private:
     void requireClosed(const char* what) const;
+    // The first row of the view `v` whose fields equal the values, in view order; 0: none.
+    qint64 findRowid(const View& v, const QStringList& fields, const QVariantList& values,
+        bool caseInsensitive, bool partialKey) const;
     void masterMoved();
     void linkChanged();
     enum class UniqueCheck { All, Primary, BlankPrimary /* primary keys with a blank field */ };
