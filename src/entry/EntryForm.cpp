@@ -1036,9 +1036,8 @@ void EntryForm::cascadeKeyChange()
     CurKey = stored;
 }
 
-bool EntryForm::takeMergeRow(const store::Dataset& source, const QVariantList& row)
+bool EntryForm::takeMergeRow(const store::SourceRow& row)
 {
-    Q_UNUSED(source);
     Q_UNUSED(row);
     return true;
 }
@@ -1122,8 +1121,7 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     keys.idSeparator = def.idRule.merged;
     keys.clearPxh = policy.clearPxhOnMerge;
     keys.pxhLeadsId = policy.pxhLeadsId;
-    keys.accept
-        = [this](const store::Dataset& source, const QVariantList& row) { return takeMergeRow(source, row); };
+    keys.accept = [this](const store::SourceRow& row) { return takeMergeRow(row); };
     entry::mergeRows(
         source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &counts);
 }

@@ -244,8 +244,7 @@ protected:
     virtual QString statusText();
     virtual void insertRow();
     virtual void deleteRow();
-    // `row` holds the source's values in its field order.
-    virtual bool takeMergeRow(const store::Dataset& source, const QVariantList& row);
+    virtual bool takeMergeRow(const store::SourceRow& row);
     // The tables are open, nothing is positioned yet.
     virtual void tablesOpened() { }
 

@@ -42,8 +42,7 @@ void loadFieldChecks(store::Table& report, store::Table& rules, const QString& r
 void zeroFillNumericNulls(store::Dataset& dataset)
 {
     for (int i = 0; i < dataset.fieldCount(); ++i) {
-        if (store::isNumeric(dataset.fieldDefs()[i].type) && dataset.value(i).isNull())
-            dataset.setValue(i, 0);
+        if (store::isNumeric(dataset.fieldDefs()[i].type) && dataset.isNull(i)) dataset.setValue(i, 0);
     }
 }
 
@@ -108,16 +107,18 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
 
     int stored = 0;
     int row = 0;
-    source.forEachRow([&](const QVariantList& values) {
-        if (keys.accept && !keys.accept(source, values)) return;
-        const QString key = values[keyFrom].toString();
-        const QString sub = subFrom >= 0 ? values[subFrom].toString() : QString();
+    source.scan([&](const store::SourceRow& values) {
+        if (keys.accept && !keys.accept(values)) return;
+        const QString key = values.value(keyFrom).toString();
+        const QString sub = subFrom >= 0 ? values.value(subFrom).toString() : QString();
         keyValues[0] = key;
         if (subFrom >= 0) keyValues[1] = sub;
         const bool found = target.editOrAppend(keyValues);
         for (const Copy& c : plan) {
-            const QVariant& v = values[c.from];
-            target.setValue(c.to, c.numeric && v.isNull() ? QVariant(0) : v);
+            if (c.numeric && values.isNull(c.from))
+                target.setValue(c.to, 0);
+            else
+                target.setValueFrom(c.to, values, c.from);
         }
         const QString prefix
             = keys.clearPxh || !keys.pxhLeadsId || pxh < 0 ? QString() : target.value(pxh).toString();

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 
 namespace store {
 class Dataset;
+class SourceRow;
 class Table;
 } // namespace store
 
@@ -38,9 +38,8 @@ struct MergeKeys
     QString idSeparator = QStringLiteral("_");
     bool clearPxh = true; // false: `pxh` keeps the source's value
     bool pxhLeadsId = true; // a kept `pxh` leads the identifier
-    // Which source rows to take (all without it), by their values in the source's field
-    // order; a row passed over is not counted.
-    std::function<bool(const store::Dataset& source, const QVariantList& row)> accept;
+    // Which source rows to take (all without it); a row passed over is not counted.
+    std::function<bool(const store::SourceRow& row)> accept;
 };
 
 // What a merge stored, so far: rows added to the target and rows overwritten in it.

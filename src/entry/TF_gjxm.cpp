@@ -298,11 +298,11 @@ void TF_gjxm::stampMaster()
     if (state.isNull() || state.asString().isEmpty()) state.setValue(u"1"_s);
 }
 
-bool TF_gjxm::takeMergeRow(const store::Dataset& source, const QVariantList& row)
+bool TF_gjxm::takeMergeRow(const store::SourceRow& row)
 {
     if (m_takeUnentered) return true;
-    const int i = source.fieldIndex(u"IS_CHGE"_s);
-    return i >= 0 && !row[i].isNull() && !row[i].toString().trimmed().isEmpty();
+    const int i = row.dataset().fieldIndex(u"IS_CHGE"_s);
+    return i >= 0 && !row.isNull(i) && !row.value(i).toString().trimmed().isEmpty();
 }
 
 QString TF_gjxm::statusText()

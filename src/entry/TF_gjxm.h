@@ -26,7 +26,7 @@ protected:
     QString statusText() override;
     void insertRow() override;
     void deleteRow() override;
-    bool takeMergeRow(const store::Dataset& source, const QVariantList& row) override;
+    bool takeMergeRow(const store::SourceRow& row) override;
 
 private:
     void clearListedRow();

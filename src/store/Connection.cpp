@@ -192,36 +192,41 @@ QVariant Statement::column(int column) const
 
 QVariant Statement::column(int column, FieldType type) const
 {
-    const int storage = sqlite3_column_type(m_stmt, column);
+    return valueOf(m_stmt, column, type);
+}
+
+QVariant Statement::valueOf(sqlite3_stmt* stmt, int column, FieldType type)
+{
+    const int storage = sqlite3_column_type(stmt, column);
     if (storage == SQLITE_NULL) return QVariant();
     switch (type) {
     case FieldType::Text:
     case FieldType::Memo: {
-        if (storage == SQLITE_FLOAT) return displayText(sqlite3_column_double(m_stmt, column));
-        QString s = columnText(m_stmt, column);
+        if (storage == SQLITE_FLOAT) return displayText(sqlite3_column_double(stmt, column));
+        QString s = columnText(stmt, column);
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case FieldType::SmallInt:
     case FieldType::Integer:
         if (storage == SQLITE_TEXT) {
             bool ok = false;
-            const qint64 n = columnText(m_stmt, column).trimmed().toLongLong(&ok);
+            const qint64 n = columnText(stmt, column).trimmed().toLongLong(&ok);
             return ok ? QVariant(n) : QVariant();
         }
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
     case FieldType::Float:
         if (storage == SQLITE_TEXT) {
             bool ok = false;
-            const double d = columnText(m_stmt, column).trimmed().toDouble(&ok);
+            const double d = columnText(stmt, column).trimmed().toDouble(&ok);
             return ok ? QVariant(d) : QVariant();
         }
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        return QVariant(sqlite3_column_double(stmt, column));
     case FieldType::Date: {
         if (storage != SQLITE_TEXT) return QVariant();
         // Stored dates are yyyy-mm-dd: read by hand, as the general parser costs more than
         // the rest of a row.
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        const int n = sqlite3_column_bytes(m_stmt, column);
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
         const auto digits = [t](int from, int count) {
             int v = 0;
             for (int i = from; i < from + count; ++i) {
@@ -237,15 +242,15 @@ QVariant Statement::column(int column, FieldType type) const
                 return date.isValid() ? QVariant(date) : QVariant();
             }
         }
-        const QDate d = QDate::fromString(columnText(m_stmt, column).left(10), u"yyyy-MM-dd"_s);
+        const QDate d = QDate::fromString(columnText(stmt, column).left(10), u"yyyy-MM-dd"_s);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Logical:
         if (storage == SQLITE_TEXT) {
-            const QString s = columnText(m_stmt, column).trimmed().toUpper();
+            const QString s = columnText(stmt, column).trimmed().toUpper();
             return QVariant(s == "T"_L1 || s == "TRUE"_L1 || s == "1"_L1 || s == "Y"_L1);
         }
-        return QVariant(sqlite3_column_int64(m_stmt, column) != 0);
+        return QVariant(sqlite3_column_int64(stmt, column) != 0);
     }
     return QVariant();
 }

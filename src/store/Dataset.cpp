@@ -9,10 +9,39 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace store {
+
+namespace {
+
+// Whether a stored value reads as null in a field of this type, told by its storage class
+// where that suffices.
+bool storedIsNull(sqlite3_stmt* stmt, int column, FieldType type)
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL) return true;
+    if (storage == SQLITE_TEXT && (type == FieldType::Text || type == FieldType::Memo))
+        return sqlite3_column_bytes(stmt, column) == 0;
+    if ((storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) && type != FieldType::Date) return false;
+    return Statement::valueOf(stmt, column, type).isNull();
+}
+
+} // namespace
+
+// --- SourceRow ---------------------------------------------------------------------------
+
+QVariant SourceRow::value(int field) const
+{
+    return Statement::valueOf(m_stmt, field, m_dataset->fieldDefs()[field].type);
+}
+
+bool SourceRow::isNull(int field) const
+{
+    return storedIsNull(m_stmt, field, m_dataset->fieldDefs()[field].type);
+}
 
 // --- Field -------------------------------------------------------------------------------
 
@@ -148,6 +177,7 @@ void Dataset::detach()
     m_eof = m_bof = true;
     m_bulk = 0;
     m_bulkRowid = 0;
+    endBulkEdit(); // its statement goes before the connection
     m_connection.reset();
 }
 
@@ -251,6 +281,15 @@ void Dataset::forEachRow(
             values[c] = scan.column(int(c), m_fields[wanted[c]].type);
         row(values);
     }
+}
+
+void Dataset::scan(const std::function<void(const SourceRow& row)>& row) const
+{
+    if (!m_connection) return;
+    Statement st = scanRows();
+    const SourceRow current(this, st.handle());
+    while (st.step())
+        row(current);
 }
 
 QVariantList Dataset::fetchRow(qint64 rowid) const
@@ -392,7 +431,7 @@ Field Dataset::fieldByName(const QString& name)
 QVariant Dataset::value(int field) const
 {
     if (field < 0 || field >= fieldCount()) return {};
-    if (isEditing()) return m_buffer.value(field);
+    if (isEditing()) return slotOf(field) == Slot::Value ? m_buffer.value(field) : readSlot(field);
     if (m_state == DatasetState::Inactive) return {};
     loadCurrent();
     return m_current.value(field);
@@ -405,10 +444,121 @@ void Dataset::setValue(int field, const QVariant& value)
     if (!isEditing())
         throw StoreError(u"表 %1 不在编辑状态，不能修改字段 %2"_s.arg(displayName(), m_fields[field].name));
     const QVariant v = coerceValue(value, m_fields[field], displayName());
+    if (!m_slots.empty()) { // bulk: no one follows the fields
+        m_slots[size_t(field)] = Slot::Value;
+        m_buffer[field] = v;
+        m_modified = true;
+        return;
+    }
     if (m_buffer[field] == v && m_buffer[field].isNull() == v.isNull()) return;
     m_buffer[field] = v;
     m_modified = true;
     Q_EMIT fieldChanged(field);
+}
+
+bool Dataset::isNull(int field) const
+{
+    if (field < 0 || field >= fieldCount()) return true;
+    if (isEditing()) {
+        switch (slotOf(field)) {
+        case Slot::Source:
+            return false; // only values that read as something are taken over unread
+        case Slot::Stored:
+            return storedIsNull(m_bulkFetch->handle(), field, m_fields[field].type);
+        case Slot::Value:
+            break;
+        }
+    }
+    return value(field).isNull();
+}
+
+void Dataset::setValueFrom(int field, const SourceRow& row, int sourceField)
+{
+    if (m_slots.empty() || !isEditing() || field < 0 || field >= fieldCount()
+        || (m_sourceStmt && m_sourceStmt != row.m_stmt)) {
+        setValue(field, row.value(sourceField));
+        return;
+    }
+    // Only what the field's own conversion would keep as it is goes over unread.
+    sqlite3_stmt* stmt = row.m_stmt;
+    const FieldType from = row.dataset().fieldDefs()[sourceField].type;
+    const FieldDef& to = m_fields[field];
+    const int storage = sqlite3_column_type(stmt, sourceField);
+    bool direct = false;
+    switch (to.type) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const int bytes = storage == SQLITE_TEXT ? sqlite3_column_bytes(stmt, sourceField) : 0;
+        // GBK never takes more bytes than UTF-8, so a text within the size in UTF-8 fits.
+        direct = bytes > 0 && (from == FieldType::Text || from == FieldType::Memo)
+            && (to.type == FieldType::Memo || to.size <= 0 || bytes <= to.size);
+        break;
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER && (from == FieldType::SmallInt || from == FieldType::Integer)) {
+            const qint64 n = sqlite3_column_int64(stmt, sourceField);
+            direct = to.type == FieldType::SmallInt ? n >= -32768 && n <= 32767 : n == qint64(qint32(n));
+        }
+        break;
+    case FieldType::Float:
+        direct = isNumeric(from)
+            && (storage == SQLITE_INTEGER
+                || (storage == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(stmt, sourceField))));
+        break;
+    default:
+        break;
+    }
+    if (!direct) {
+        setValue(field, row.value(sourceField));
+        return;
+    }
+    m_slots[size_t(field)] = Slot::Source;
+    m_sourceColumn[size_t(field)] = sourceField;
+    m_sourceStmt = stmt;
+    m_modified = true;
+}
+
+QVariant Dataset::readSlot(int field) const
+{
+    const Slot slot = m_slots[size_t(field)];
+    // A value taken over unread was checked to need no conversion but its reading.
+    if (slot == Slot::Source)
+        m_buffer[field]
+            = Statement::valueOf(m_sourceStmt, m_sourceColumn[size_t(field)], m_fields[field].type);
+    else if (slot == Slot::Stored)
+        m_buffer[field] = Statement::valueOf(m_bulkFetch->handle(), field, m_fields[field].type);
+    m_slots[size_t(field)] = Slot::Value;
+    return m_buffer[field];
+}
+
+void Dataset::readAll() const
+{
+    for (int i = 0; i < int(m_slots.size()); ++i)
+        if (m_slots[size_t(i)] != Slot::Value) readSlot(i);
+}
+
+void Dataset::bindField(Statement& st, int position, int field) const
+{
+    switch (slotOf(field)) {
+    case Slot::Source:
+        sqlite3_bind_value(
+            st.handle(), position, sqlite3_column_value(m_sourceStmt, m_sourceColumn[size_t(field)]));
+        break;
+    case Slot::Stored:
+        sqlite3_bind_value(st.handle(), position, sqlite3_column_value(m_bulkFetch->handle(), field));
+        break;
+    case Slot::Value:
+        st.bind(position, m_buffer[field]);
+        break;
+    }
+}
+
+void Dataset::endBulkEdit()
+{
+    m_slots.clear(); // keeps its room for the next row
+    m_sourceStmt = nullptr;
+    m_bulkFetch.reset();
 }
 
 QString Dataset::editMask(int field) const
@@ -545,6 +695,7 @@ void Dataset::cancel()
     const bool inserting = m_state == DatasetState::Insert;
     m_buffer.clear();
     m_modified = false;
+    endBulkEdit();
     if (m_bulk) {
         m_state = DatasetState::Browse;
         return;
@@ -604,16 +755,23 @@ void Dataset::refresh()
     if (afterScroll) afterScroll(*this);
 }
 
+qint64 Dataset::storeBulkRow(qint64 rowid, bool inserting)
+{
+    readAll();
+    validateRow(m_buffer);
+    return storeRow(rowid, m_buffer, inserting);
+}
+
 void Dataset::postBulk(bool inserting)
 {
     qint64 rowid = 0;
     try {
-        validateRow(m_buffer);
-        rowid = storeRow(inserting ? 0 : m_bulkRowid, m_buffer, inserting);
+        rowid = storeBulkRow(inserting ? 0 : m_bulkRowid, inserting);
     } catch (StoreError& e) {
         if (onPostError) onPostError(*this, e);
         throw;
     }
+    endBulkEdit();
     m_modified = false;
     m_buffer.clear();
     m_currentValid = false;
@@ -656,15 +814,21 @@ void Dataset::editBulkRow(qint64 rowid)
     checkBrowseMode();
     m_bulkRowid = rowid;
     m_modified = false;
+    m_currentValid = false;
+    m_buffer.fill(QVariant(), m_fields.size());
+    m_sourceColumn.resize(size_t(m_fields.size()), -1);
+    m_sourceStmt = nullptr;
     if (rowid) {
-        m_current = fetchRow(rowid);
-        m_currentRowid = rowid;
-        m_currentValid = true;
-        m_buffer = m_current;
+        // The stored values stay in the stepped statement until someone reads them.
+        Statement st = m_connection->cached(m_fetchSql);
+        st.bind(1, rowid);
+        if (!st.step()) throw StoreError(u"表 %1 中的记录已不存在"_s.arg(displayName()));
+        m_bulkFetch = std::make_unique<Statement>(std::move(st));
+        m_slots.assign(size_t(m_fields.size()), Slot::Stored);
         m_state = DatasetState::Edit;
         return;
     }
-    m_buffer = QVariantList(m_fields.size(), QVariant());
+    m_slots.assign(size_t(m_fields.size()), Slot::Value);
     prepareInsert(m_buffer);
     m_state = DatasetState::Insert;
     if (newRecord) newRecord(*this);

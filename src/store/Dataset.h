@@ -12,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace store {
 
@@ -59,6 +60,26 @@ private:
     int m_index;
 };
 
+// The current row of a scan (Dataset::scan): fields are converted only when read, and a
+// table in bulk writing takes them over as they are stored (Dataset::setValueFrom).
+class SourceRow
+{
+public:
+    const Dataset& dataset() const { return *m_dataset; }
+    QVariant value(int field) const; // as Dataset::value would give it
+    bool isNull(int field) const;
+
+private:
+    friend class Dataset;
+    SourceRow(const Dataset* dataset, sqlite3_stmt* stmt)
+        : m_dataset(dataset)
+        , m_stmt(stmt)
+    {
+    }
+    const Dataset* m_dataset;
+    sqlite3_stmt* m_stmt;
+};
+
 // A cursor over an ordered set of rows: the rows of a table file (Table) or the answer of
 // a statement (Query). Rows are addressed through a row map of SQLite row ids in view
 // order, built when first needed; moving and storing one row touch only that row.
@@ -98,7 +119,12 @@ public:
     Field field(int index);
     Field fieldByName(const QString& name); // throws StoreError naming the table and field
     QVariant value(int field) const; // current row (or the row being edited)
+    bool isNull(int field) const; // value(field).isNull(), without converting where it can
     void setValue(int field, const QVariant& value);
+    // As setValue(field, row.value(sourceField)). In bulk writing a value the field can
+    // hold as stored is copied unread, when the row is stored; the row being edited must
+    // then be stored or cancelled while `row` is still the scan's current row.
+    void setValueFrom(int field, const SourceRow& row, int sourceField);
     QString editMask(int field) const;
     void setEditMask(int field, const QString& mask);
 
@@ -110,6 +136,8 @@ public:
     // `fields`, in that order (all fields when empty).
     void forEachRow(
         const std::function<void(const QVariantList& values)>& row, const QList<int>& fields = {}) const;
+    // The same pass without converting any field until it is read.
+    void scan(const std::function<void(const SourceRow& row)>& row) const;
 
     // Editing (tables only; answers of statements are read only).
     virtual bool isReadOnly() const { return true; }
@@ -212,6 +240,16 @@ protected:
     bool inBulk() const { return m_bulk > 0; }
     void editBulkRow(qint64 rowid); // edit state on a stored row (0: a new row), not positioned
     void postBulk(bool inserting);
+    // Stores the row being edited in bulk; the default reads every value and stores them
+    // as post() does. Table writes the values not yet read straight from where they are.
+    virtual qint64 storeBulkRow(qint64 rowid, bool inserting);
+    // Where a value of the row being edited in bulk is while nobody has read it.
+    enum class Slot : quint8 { Value, Source, Stored };
+    Slot slotOf(int field) const { return m_slots.empty() ? Slot::Value : m_slots[size_t(field)]; }
+    bool hasBulkSlots() const { return !m_slots.empty(); }
+    void readAll() const; // every value of the row being edited into the buffer
+    // Binds a value of the row being edited as it is (1-based position).
+    void bindField(Statement& st, int position, int field) const;
     void loadCurrent() const;
     void openRows(); // after attach: first row, browse state
     QVariantList fetchRow(qint64 rowid) const;
@@ -253,7 +291,14 @@ private:
     mutable QVariantList m_current; // values of the current stored row
     mutable qint64 m_currentRowid = 0;
     mutable bool m_currentValid = false;
-    QVariantList m_buffer; // the row being edited or inserted
+    mutable QVariantList m_buffer; // the row being edited or inserted
+    // Bulk edits: which values are still where they came from (empty: all in m_buffer).
+    mutable std::vector<Slot> m_slots;
+    std::vector<int> m_sourceColumn; // per field: the scan column of a Source slot
+    sqlite3_stmt* m_sourceStmt = nullptr;
+    std::unique_ptr<Statement> m_bulkFetch; // the edited row's stored values, stepped
+    QVariant readSlot(int field) const;
+    void endBulkEdit();
     bool m_modified = false;
 
     int m_bulk = 0;

@@ -604,9 +604,14 @@ void Table::prepareConstraints()
 
 void Table::validateRow(const QVariantList& values)
 {
+    checkConstraints([&values](Statement& st) { st.bindAll(values); });
+}
+
+void Table::checkConstraints(const std::function<void(Statement& st)>& bind)
+{
     if (m_constraintSql.isEmpty() || !constraintsActive()) return;
     Statement st = connection().cached(m_constraintSql);
-    st.bindAll(values);
+    bind(st);
     if (!st.step()) return;
     for (int i = 0; i < st.columnCount() && i < m_constraints.size(); ++i) {
         if (st.columnStorage(i) == SQLITE_NULL) continue;
@@ -698,18 +703,7 @@ qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
     const QString clash = uniqueViolation(
         inserting ? 0 : rowid, values, UniqueCheck::BlankPrimary, inserting ? nullptr : &storedValues());
     if (!clash.isEmpty()) throw StoreError(clash);
-    if (m_columnSql.size() != fieldDefs().size()) {
-        m_columnSql.clear();
-        m_updateColumns.clear();
-        m_indexed = QList<bool>(fieldDefs().size(), false);
-        for (const FieldDef& f : fieldDefs())
-            m_columnSql.append(sqlIdentifier(f.name));
-        for (const IndexDef& index : m_schema.indexes)
-            for (const QString& f : index.fields)
-                if (const int fi = fieldIndex(f); fi >= 0) m_indexed[fi] = true;
-        m_insertSql = u"INSERT INTO \"main\".\"data\" ("_s + m_columnSql.join(u',') + u") VALUES ("_s
-            + QString(u"?,"_s).repeated(fieldDefs().size()).chopped(1) + u')';
-    }
+    prepareStatements();
     // An edit writes the columns it changed; one that changes many (a merged row) writes
     // every unindexed column, so that its statement is one of a few that stay prepared.
     // Unchanged indexed columns are left out either way: they then cost no index write.
@@ -780,6 +774,97 @@ qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
         }
         transaction->commit();
     }
+    return stored;
+}
+
+void Table::prepareStatements()
+{
+    if (m_columnSql.size() == fieldDefs().size()) return;
+    m_columnSql.clear();
+    m_updateColumns.clear();
+    m_indexed = QList<bool>(fieldDefs().size(), false);
+    for (const FieldDef& f : fieldDefs())
+        m_columnSql.append(sqlIdentifier(f.name));
+    for (const IndexDef& index : m_schema.indexes)
+        for (const QString& f : index.fields)
+            if (const int fi = fieldIndex(f); fi >= 0) m_indexed[fi] = true;
+    m_insertSql = u"INSERT INTO \"main\".\"data\" ("_s + m_columnSql.join(u',') + u") VALUES ("_s
+        + QString(u"?,"_s).repeated(fieldDefs().size()).chopped(1) + u')';
+}
+
+qint64 Table::storeBulkRow(qint64 rowid, bool inserting)
+{
+    // Exchange files take whole rows; a row edited without a bulk edit has no slots.
+    if (m_foreign || isReadOnly() || !hasBulkSlots()) return Dataset::storeBulkRow(rowid, inserting);
+    const int n = fieldCount();
+    checkConstraints([this, n](Statement& st) {
+        for (int i = 0; i < n; ++i)
+            bindField(st, i + 1, i);
+    });
+    // A blank in the primary key is no clash to SQLite: looked at only when there is one.
+    if (const IndexDef* primary = m_schema.primaryIndex()) {
+        bool blank = false;
+        for (const QString& f : primary->fields)
+            if (const int fi = fieldIndex(f); fi >= 0 && isNull(fi)) blank = true;
+        if (blank) {
+            readAll();
+            const QString clash = uniqueViolation(inserting ? 0 : rowid, m_buffer, UniqueCheck::BlankPrimary,
+                inserting ? nullptr : &storedValues());
+            if (!clash.isEmpty()) throw StoreError(clash);
+        }
+    }
+    prepareStatements();
+    QList<int> columns;
+    QString sql;
+    if (inserting) {
+        sql = m_insertSql;
+    } else {
+        // The values set are written; an indexed one only when it changed, as an index
+        // write costs more than a look at the value.
+        for (int i = 0; i < n; ++i) {
+            if (slotOf(i) == Slot::Stored) continue;
+            if (m_indexed[i]) {
+                const QVariant before = Statement::valueOf(m_bulkFetch->handle(), i, fieldDefs()[i].type);
+                if (!changed(before, value(i))) continue;
+            }
+            columns.append(i);
+        }
+        if (columns.isEmpty()) return rowid;
+        if (columns == m_updateColumns) {
+            sql = m_updateSql;
+        } else {
+            sql = u"UPDATE \"main\".\"data\" SET "_s;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                if (i) sql += u',';
+                sql += m_columnSql[columns[i]] + u"=?"_s;
+            }
+            sql += u" WHERE rowid=?"_s;
+            m_updateColumns = columns;
+            m_updateSql = sql;
+        }
+    }
+    {
+        Statement st = connection().cached(sql);
+        if (inserting) {
+            for (int i = 0; i < n; ++i)
+                bindField(st, i + 1, i);
+        } else {
+            int k = 0;
+            for (int i : std::as_const(columns))
+                bindField(st, ++k, i);
+            st.bind(k + 1, rowid);
+        }
+        try {
+            st.run();
+        } catch (const StoreError&) {
+            readAll();
+            const QString again = uniqueViolation(inserting ? -1 : rowid, m_buffer);
+            if (!again.isEmpty()) throw StoreError(again);
+            throw;
+        }
+    }
+    const qint64 stored = inserting ? connection().lastInsertRowid() : rowid;
+    rowWritten();
     return stored;
 }
 

@@ -126,6 +126,7 @@ protected:
     void validateRow(const QVariantList& values) override;
     void closing() override;
     qint64 writeRow(qint64 rowid, const QVariantList& values, bool inserting);
+    qint64 storeBulkRow(qint64 rowid, bool inserting) override;
     void rowWritten();
 
 private:
@@ -143,6 +144,9 @@ private:
     void openForeign(const QString& path);
     void reloadForeign();
     void prepareConstraints();
+    void prepareStatements(); // the insert and column texts of the open file
+    // Runs the check constraints over a row whose values `bind` puts into their statement.
+    void checkConstraints(const std::function<void(Statement& st)>& bind);
 
     QString m_name;
     TableType m_type = TableType::Default;

@@ -39,6 +39,8 @@ public:
     int columnStorage(int column) const; // SQLITE_INTEGER, …
     QVariant column(int column) const; // by storage class
     QVariant column(int column, FieldType type) const; // as a field of that type
+    // A column of any stepped statement, as a field of that type.
+    static QVariant valueOf(sqlite3_stmt* stmt, int column, FieldType type);
     qint64 columnInt(int column) const;
     sqlite3_stmt* handle() const { return m_stmt; }
 
