@@ -1108,8 +1108,9 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
         BulkMode = false;
         store::runCleanup([this] { StatusBar1->hideProgress(); });
     });
-    // Few commits, each of which syncs the file; a crash loses at most the group still open.
-    target.beginWriteGroup(10000);
+    // A national delivery goes in as one commit, which syncs the file once; a crash loses
+    // at most the group still open, and appending the same file again brings it back.
+    target.beginWriteGroup(100000);
     // The view is built once, in its final order, when the cleanup above ends the bulk write.
     target.beginBulkWrite();
     entry::MergeKeys keys;

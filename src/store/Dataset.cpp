@@ -153,6 +153,9 @@ void Dataset::attach(std::shared_ptr<Connection> connection, QString qualifiedTa
         m_fetchSql += sqlIdentifier(m_fields[i].name);
     }
     m_fetchSql += u" FROM "_s + m_table + u" WHERE rowid=?"_s;
+    // The same with a text of its own, so that it is a prepared statement of its own:
+    // fetchRow must not reset the row a bulk edit reads from.
+    m_bulkFetchSql = QString(m_fetchSql).append(u'1');
     m_rows.clear();
     m_rowsValid = false;
     m_currentValid = false;
@@ -286,10 +289,28 @@ void Dataset::forEachRow(
 void Dataset::scan(const std::function<void(const SourceRow& row)>& row) const
 {
     if (!m_connection) return;
-    Statement st = scanRows();
+    ensureRows();
+    if (m_view.orderFields.isEmpty() && m_view.where.isEmpty()) {
+        Statement st = scanRows();
+        const SourceRow current(this, st.handle());
+        while (st.step())
+            row(current);
+        return;
+    }
+    // The row map already holds the view's order: fetching row by row in it costs far
+    // less than sorting whole rows again.
+    const std::vector<qint64> rows = m_rows;
+    // A statement left on its first row keeps one read transaction for the whole pass,
+    // instead of one lock and one look at the file per row.
+    Statement hold = m_connection->prepare(u"SELECT 1 FROM "_s + m_table);
+    hold.step();
+    Statement st = m_connection->prepare(m_fetchSql);
     const SourceRow current(this, st.handle());
-    while (st.step())
-        row(current);
+    for (const qint64 rowid : rows) {
+        st.bind(1, rowid);
+        if (st.step()) row(current);
+        st.reset();
+    }
 }
 
 QVariantList Dataset::fetchRow(qint64 rowid) const
@@ -464,7 +485,7 @@ bool Dataset::isNull(int field) const
         case Slot::Source:
             return false; // only values that read as something are taken over unread
         case Slot::Stored:
-            return storedIsNull(m_bulkFetch->handle(), field, m_fields[field].type);
+            return storedIsNull(storedRow(), field, m_fields[field].type);
         case Slot::Value:
             break;
         }
@@ -501,6 +522,14 @@ void Dataset::setValueFrom(int field, const SourceRow& row, int sourceField)
             direct = to.type == FieldType::SmallInt ? n >= -32768 && n <= 32767 : n == qint64(qint32(n));
         }
         break;
+    case FieldType::Date:
+        // A stored date reads as itself when it is exactly yyyy-mm-dd and a real day.
+        if (from == FieldType::Date && storage == SQLITE_TEXT
+            && sqlite3_column_bytes(stmt, sourceField) == 10) {
+            const QVariant d = Statement::valueOf(stmt, sourceField, FieldType::Date);
+            direct = !d.isNull();
+        }
+        break;
     case FieldType::Float:
         direct = isNumeric(from)
             && (storage == SQLITE_INTEGER
@@ -527,7 +556,7 @@ QVariant Dataset::readSlot(int field) const
         m_buffer[field]
             = Statement::valueOf(m_sourceStmt, m_sourceColumn[size_t(field)], m_fields[field].type);
     else if (slot == Slot::Stored)
-        m_buffer[field] = Statement::valueOf(m_bulkFetch->handle(), field, m_fields[field].type);
+        m_buffer[field] = Statement::valueOf(storedRow(), field, m_fields[field].type);
     m_slots[size_t(field)] = Slot::Value;
     return m_buffer[field];
 }
@@ -541,17 +570,44 @@ void Dataset::readAll() const
 void Dataset::bindField(Statement& st, int position, int field) const
 {
     switch (slotOf(field)) {
-    case Slot::Source:
-        sqlite3_bind_value(
-            st.handle(), position, sqlite3_column_value(m_sourceStmt, m_sourceColumn[size_t(field)]));
+    case Slot::Source: {
+        // The source row outlives the statement's run: its text is bound where it is.
+        const int column = m_sourceColumn[size_t(field)];
+        switch (sqlite3_column_type(m_sourceStmt, column)) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(st.handle(), position, sqlite3_column_int64(m_sourceStmt, column));
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(st.handle(), position, sqlite3_column_double(m_sourceStmt, column));
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(st.handle(), position,
+                reinterpret_cast<const char*>(sqlite3_column_text(m_sourceStmt, column)),
+                sqlite3_column_bytes(m_sourceStmt, column), SQLITE_STATIC);
+            break;
+        default:
+            sqlite3_bind_value(st.handle(), position, sqlite3_column_value(m_sourceStmt, column));
+        }
         break;
+    }
     case Slot::Stored:
-        sqlite3_bind_value(st.handle(), position, sqlite3_column_value(m_bulkFetch->handle(), field));
+        sqlite3_bind_value(st.handle(), position, sqlite3_column_value(storedRow(), field));
         break;
     case Slot::Value:
         st.bind(position, m_buffer[field]);
         break;
     }
+}
+
+sqlite3_stmt* Dataset::storedRow() const
+{
+    if (!m_bulkFetch) {
+        Statement st = m_connection->cached(m_bulkFetchSql);
+        st.bind(1, m_bulkRowid);
+        if (!st.step()) throw StoreError(u"表 %1 中的记录已不存在"_s.arg(displayName()));
+        m_bulkFetch = std::make_unique<Statement>(std::move(st));
+    }
+    return m_bulkFetch->handle();
 }
 
 void Dataset::endBulkEdit()
@@ -819,11 +875,9 @@ void Dataset::editBulkRow(qint64 rowid)
     m_sourceColumn.resize(size_t(m_fields.size()), -1);
     m_sourceStmt = nullptr;
     if (rowid) {
-        // The stored values stay in the stepped statement until someone reads them.
-        Statement st = m_connection->cached(m_fetchSql);
-        st.bind(1, rowid);
-        if (!st.step()) throw StoreError(u"表 %1 中的记录已不存在"_s.arg(displayName()));
-        m_bulkFetch = std::make_unique<Statement>(std::move(st));
+        // The stored values are fetched when someone first reads one, and stay in the
+        // stepped statement until read.
+        m_bulkFetch.reset();
         m_slots.assign(size_t(m_fields.size()), Slot::Stored);
         m_state = DatasetState::Edit;
         return;

@@ -250,6 +250,8 @@ protected:
     void readAll() const; // every value of the row being edited into the buffer
     // Binds a value of the row being edited as it is (1-based position).
     void bindField(Statement& st, int position, int field) const;
+    // The stored row of a bulk edit, fetched on first use (its columns in field order).
+    sqlite3_stmt* storedRow() const;
     void loadCurrent() const;
     void openRows(); // after attach: first row, browse state
     QVariantList fetchRow(qint64 rowid) const;
@@ -296,7 +298,7 @@ private:
     mutable std::vector<Slot> m_slots;
     std::vector<int> m_sourceColumn; // per field: the scan column of a Source slot
     sqlite3_stmt* m_sourceStmt = nullptr;
-    std::unique_ptr<Statement> m_bulkFetch; // the edited row's stored values, stepped
+    mutable std::unique_ptr<Statement> m_bulkFetch; // the edited row's stored values, stepped
     QVariant readSlot(int field) const;
     void endBulkEdit();
     bool m_modified = false;
@@ -306,6 +308,7 @@ private:
 
     mutable int m_cacheRow = -1;
     QString m_fetchSql;
+    QString m_bulkFetchSql; // the same row for a bulk edit (rowid=?1)
     mutable QVariantList m_cache;
 
     friend class Field;

@@ -820,13 +820,11 @@ qint64 Table::storeBulkRow(qint64 rowid, bool inserting)
         sql = m_insertSql;
     } else {
         // The values set are written; an indexed one only when it changed, as an index
-        // write costs more than a look at the value.
+        // write costs more than a look at the stored row.
         for (int i = 0; i < n; ++i) {
             if (slotOf(i) == Slot::Stored) continue;
-            if (m_indexed[i]) {
-                const QVariant before = Statement::valueOf(m_bulkFetch->handle(), i, fieldDefs()[i].type);
-                if (!changed(before, value(i))) continue;
-            }
+            if (m_indexed[i] && !changed(Statement::valueOf(storedRow(), i, fieldDefs()[i].type), value(i)))
+                continue;
             columns.append(i);
         }
         if (columns.isEmpty()) return rowid;

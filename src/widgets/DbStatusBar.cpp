@@ -50,15 +50,17 @@ void DbStatusBar::showProgress(int maximum)
     m_progress->setGeometry(0, 0, width(), height());
     m_progress->setRange(0, qMax(0, maximum));
     m_progress->setValue(0);
+    m_painted.invalidate();
     m_progress->show();
     m_progress->raise();
 }
 
 void DbStatusBar::setProgress(int value)
 {
-    // A step of a two-hundredth is all the eye sees; painting every row would cost more.
-    const int step = qMax(1, m_progress->maximum() / 200);
-    if (value < m_progress->maximum() && value - m_progress->value() < step) return;
+    // Twenty paints a second are all the eye sees; painting more would cost more than the
+    // rows (a merge of ten thousand rows takes a few tenths of a second).
+    if (value < m_progress->maximum() && m_painted.isValid() && m_painted.elapsed() < 50) return;
+    m_painted.start();
     m_progress->setValue(value);
     // Long merges run on the one thread; let the bar repaint.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStatusBar>
 
 class QLabel;
@@ -39,4 +40,5 @@ private:
     QLabel* m_label;
     QLabel* m_note;
     QProgressBar* m_progress;
+    QElapsedTimer m_painted; // when the bar last showed a new value
 };
