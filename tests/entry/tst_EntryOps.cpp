@@ -28,7 +28,8 @@ entry::MergeKeys productKeys()
 // A table keyed by `code` (primary, `id`) with a unique name, and a delivered file of the
 // same fields holding `rows` new returns ("0001"…); row `clashAt` (1-based) repeats a
 // stored row's name or, for the blank-key case, has no `id`, like the stored row "0000".
-void makeUniqueMerge(int rows, int clashAt, const QString& clash)
+// A `keyed` file has a primary index on `code` and was written last row first.
+void makeUniqueMerge(int rows, int clashAt, const QString& clash, bool keyed)
 {
     store::TableSchema schema;
     schema.fields = { { u"id"_s, store::FieldType::Text, 10 }, { u"code"_s, store::FieldType::Text, 10 },
@@ -37,6 +38,7 @@ void makeUniqueMerge(int rows, int clashAt, const QString& clash)
         { u"byname"_s, { u"name"_s }, false, true, true }, { u"bycode"_s, { u"code"_s } } };
     store::Table::createTable(u"u_target.db"_s, schema);
     schema.indexes.clear(); // delivered in the order written
+    if (keyed) schema.indexes = { { QString(), { u"code"_s }, true, true, false } };
     store::Table::createTable(u"u_source.db"_s, schema);
     EntryFixture::sql(
         u"insert into \"u_target.db\" values ('9999','9999','已有','1'), (null,'0000','无号','1')"_s);
@@ -44,7 +46,8 @@ void makeUniqueMerge(int rows, int clashAt, const QString& clash)
     in.setTableName(u"u_source.db"_s);
     in.open();
     in.beginWriteGroup(rows);
-    for (int i = 1; i <= rows; ++i) {
+    for (int n = 1; n <= rows; ++n) {
+        const int i = keyed ? rows + 1 - n : n;
         in.append();
         const QString code = QString::number(i).rightJustified(4, u'0');
         in.setValue(0, i == clashAt && clash == u"id"_s ? QVariant() : QVariant(code));
@@ -194,10 +197,12 @@ void TestEntryOps::mergeStopsAtClashKeepingEarlierRows_data()
     QTest::addColumn<QString>("clash"); // which index the failing row breaks
     QTest::addColumn<int>("clashAt");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("keyed"); // rows are taken in the file's key order
     // The file's own unique index refuses the row; the message still names it.
-    QTest::newRow("unique name, well into the run") << u"name"_s << 2500 << u"byname"_s;
+    QTest::newRow("unique name, well into the run") << u"name"_s << 2500 << u"byname"_s << false;
+    QTest::newRow("keyed file written backwards") << u"name"_s << 1200 << u"byname"_s << true;
     // A blank key part counts as a value: the second row without `id` clashes.
-    QTest::newRow("blank primary key") << u"id"_s << 7 << u"Key violation."_s;
+    QTest::newRow("blank primary key") << u"id"_s << 7 << u"Key violation."_s << false;
 }
 
 void TestEntryOps::mergeStopsAtClashKeepingEarlierRows()
@@ -205,8 +210,9 @@ void TestEntryOps::mergeStopsAtClashKeepingEarlierRows()
     QFETCH(QString, clash);
     QFETCH(int, clashAt);
     QFETCH(QString, message);
+    QFETCH(bool, keyed);
     EntryFixture fx;
-    makeUniqueMerge(3000, clashAt, clash);
+    makeUniqueMerge(3000, clashAt, clash, keyed);
     store::Table source, target;
     source.setTableName(u"u_source.db"_s);
     source.open();

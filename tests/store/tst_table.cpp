@@ -33,6 +33,9 @@ private Q_SLOTS:
     void deleteKeepsPosition();
     void batchAppendStopsAtFirstBadRow_data();
     void batchAppendStopsAtFirstBadRow();
+    void bulkCopyStoresWhatAFieldByFieldCopyStores_data();
+    void bulkCopyStoresWhatAFieldByFieldCopyStores();
+    void bulkWriteBuildsTheViewOnceAtTheEnd();
     void emptyPackAndReplace();
     void badFiles_data();
     void badFiles();
@@ -471,6 +474,133 @@ void TestTable::batchAppendStopsAtFirstBadRow()
     }
     dst.open();
     QCOMPARE(dst.recordCount(), 1 + appended);
+}
+
+void TestTable::bulkCopyStoresWhatAFieldByFieldCopyStores_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QVariant>("value");
+    auto row = [](const char* name, FieldType from, FieldType to, int size, const QVariant& value) {
+        QTest::newRow(name) << int(from) << int(to) << size << value;
+    };
+    row("text that fits", FieldType::Text, FieldType::Text, 20, u"北京"_s);
+    row("more UTF-8 bytes than the size, GBK fits", FieldType::Text, FieldType::Text, 4, u"中文"_s);
+    row("too long in GBK", FieldType::Text, FieldType::Text, 4, u"中文字"_s);
+    row("text into a memo", FieldType::Text, FieldType::Memo, 0, u"备注"_s);
+    row("integer into a small integer", FieldType::Integer, FieldType::SmallInt, 0, 123);
+    row("integer out of a small integer's range", FieldType::Integer, FieldType::SmallInt, 0, 40000);
+    row("integer into a number", FieldType::Integer, FieldType::Float, 0, 7);
+    row("number into an integer", FieldType::Float, FieldType::Integer, 0, 2.6);
+    row("date", FieldType::Date, FieldType::Date, 0, QDate(2012, 3, 4));
+    row("date before the year 1000", FieldType::Date, FieldType::Date, 0, QDate(999, 1, 2));
+    row("text into a number", FieldType::Text, FieldType::Float, 0, u"12.5"_s);
+    row("text that is no number", FieldType::Text, FieldType::Integer, 0, u"abc"_s);
+    row("number into a text", FieldType::Float, FieldType::Text, 10, 1.5);
+    row("null", FieldType::Float, FieldType::Float, 0, QVariant());
+}
+
+// A merge copies each row in bulk; the rows it stores, and the error it stops at, must be
+// those of a copy through value() and setValue(), for an updated and for a new row.
+void TestTable::bulkCopyStoresWhatAFieldByFieldCopyStores()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, size);
+    QFETCH(QVariant, value);
+    auto copy = [&](bool bulk, QString& error) {
+        WorkDirFixture wd;
+        store::TableSchema source;
+        source.fields = { textField(u"code"_s, 10), { u"v"_s, FieldType(from), 20, 2 } };
+        source.indexes = { { QString(), { u"code"_s }, true, true, false } };
+        Table::createTable(u"src.db"_s, source);
+        store::TableSchema target;
+        target.fields = { textField(u"code"_s, 10), { u"v"_s, FieldType(to), size, 2 },
+            field(u"n"_s, FieldType::Float) };
+        target.indexes = { { QString(), { u"code"_s }, true, true, false } };
+        Table::createTable(u"dst.db"_s, target);
+        Table src;
+        src.setTableName(u"src.db"_s);
+        src.open();
+        appendRow(src, { u"b"_s, value });
+        appendRow(src, { u"a"_s, value });
+        Table dst;
+        dst.setTableName(u"dst.db"_s);
+        dst.open();
+        appendRow(dst, { u"a"_s, QVariant(), QVariant() });
+        // A hook that reads a copied field and fills a null one that was not copied.
+        dst.beforePost = [](store::Dataset& d) {
+            if (d.isNull(2)) d.setValue(2, d.isNull(1) ? -1 : 0);
+        };
+        try {
+            if (bulk) {
+                dst.beginBulkWrite();
+                src.scan([&dst](const store::SourceRow& row) {
+                    dst.editOrAppend({ row.value(0) });
+                    dst.setValueFrom(1, row, 1);
+                    dst.post();
+                });
+                dst.endBulkWrite();
+            } else {
+                for (src.first(); !src.eof(); src.next()) {
+                    dst.editOrAppend({ src.value(0) });
+                    dst.setValue(1, src.value(1));
+                    dst.post();
+                }
+            }
+        } catch (const StoreError& e) {
+            error = e.message();
+            dst.cancel();
+            dst.endBulkWrite();
+        }
+        QList<QVariantList> rows;
+        dst.forEachRow([&rows](const QVariantList& values) { rows.append(values); });
+        return rows;
+    };
+    QString bulkError, plainError;
+    const QList<QVariantList> bulk = copy(true, bulkError);
+    const QList<QVariantList> plain = copy(false, plainError);
+    QCOMPARE(bulkError, plainError);
+    QCOMPARE(bulk, plain);
+    QVERIFY(!plain.isEmpty());
+}
+
+void TestTable::bulkWriteBuildsTheViewOnceAtTheEnd()
+{
+    WorkDirFixture wd;
+    Table::createTable(u"kfq_1.db"_s, masterSchema());
+    Table t;
+    t.setTableName(u"kfq_1.db"_s);
+    t.open();
+    appendRow(t, { u"0002"_s, u"0002"_s, u"乙公司"_s, 1, 1.0, 1, QVariant() });
+    QSignalSpy reloaded(&t, &store::Dataset::rowsChanged);
+    QSignalSpy inserted(&t, &store::Dataset::rowInserted);
+    QSignalSpy states(&t, &store::Dataset::stateChanged);
+    t.beginBulkWrite();
+    t.beginBulkWrite(); // nested: only the outer end builds the view
+    t.setIndexName(u"kfq_1"_s);
+    for (const QString& n : { u"0003"_s, u"0001"_s, u"0002"_s }) {
+        const bool found = t.editOrAppend({ n });
+        QCOMPARE(found, n == u"0002"_s);
+        t.fieldByName(u"id"_s).setValue(n);
+        t.fieldByName(u"QA01"_s).setValue(n);
+        t.fieldByName(u"QA04"_s).setValue(u"公司"_s + n);
+        t.post();
+        QCOMPARE(t.fieldByName(u"QA04"_s).asString(), u"公司"_s + n); // the stored row is current
+    }
+    t.endBulkWrite();
+    QCOMPARE(reloaded.count(), 0);
+    t.endBulkWrite();
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(t.recordCount(), 3);
+    QCOMPARE(t.recNo(), 1);
+    QStringList names;
+    for (t.first(); !t.eof(); t.next())
+        names << t.fieldByName(u"QA04"_s).asString();
+    QCOMPARE(names, (QStringList { u"公司0001"_s, u"公司0002"_s, u"公司0003"_s }));
 }
 
 void TestTable::emptyPackAndReplace()
