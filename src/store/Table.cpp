@@ -725,18 +725,7 @@ qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
         } else {
             cache = columns == m_updateColumns;
         }
-        if (columns == m_updateColumns) {
-            sql = m_updateSql;
-        } else {
-            sql = u"UPDATE \"main\".\"data\" SET "_s;
-            for (qsizetype i = 0; i < columns.size(); ++i) {
-                if (i) sql += u',';
-                sql += m_columnSql[columns[i]] + u"=?"_s;
-            }
-            sql += u" WHERE rowid=?"_s;
-            m_updateColumns = columns;
-            m_updateSql = sql;
-        }
+        sql = updateSql(columns);
     }
     std::optional<Connection::Transaction> transaction;
     if (m_foreign) transaction.emplace(connection());
@@ -792,6 +781,19 @@ void Table::prepareStatements()
         + QString(u"?,"_s).repeated(fieldDefs().size()).chopped(1) + u')';
 }
 
+const QString& Table::updateSql(const QList<int>& columns)
+{
+    if (columns == m_updateColumns) return m_updateSql;
+    m_updateSql = u"UPDATE \"main\".\"data\" SET "_s;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i) m_updateSql += u',';
+        m_updateSql += m_columnSql[columns[i]] + u"=?"_s;
+    }
+    m_updateSql += u" WHERE rowid=?"_s;
+    m_updateColumns = columns;
+    return m_updateSql;
+}
+
 qint64 Table::storeBulkRow(qint64 rowid, bool inserting)
 {
     // Exchange files take whole rows; a row edited without a bulk edit has no slots.
@@ -828,18 +830,7 @@ qint64 Table::storeBulkRow(qint64 rowid, bool inserting)
             columns.append(i);
         }
         if (columns.isEmpty()) return rowid;
-        if (columns == m_updateColumns) {
-            sql = m_updateSql;
-        } else {
-            sql = u"UPDATE \"main\".\"data\" SET "_s;
-            for (qsizetype i = 0; i < columns.size(); ++i) {
-                if (i) sql += u',';
-                sql += m_columnSql[columns[i]] + u"=?"_s;
-            }
-            sql += u" WHERE rowid=?"_s;
-            m_updateColumns = columns;
-            m_updateSql = sql;
-        }
+        sql = updateSql(columns);
     }
     {
         Statement st = connection().cached(sql);

@@ -145,6 +145,7 @@ private:
     void reloadForeign();
     void prepareConstraints();
     void prepareStatements(); // the insert and column texts of the open file
+    const QString& updateSql(const QList<int>& columns); // kept for a run of the same columns
     // Runs the check constraints over a row whose values `bind` puts into their statement.
     void checkConstraints(const std::function<void(Statement& st)>& bind);
 
