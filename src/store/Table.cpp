@@ -777,6 +777,12 @@ void Table::prepareStatements()
     for (const IndexDef& index : m_schema.indexes)
         for (const QString& f : index.fields)
             if (const int fi = fieldIndex(f); fi >= 0) m_indexed[fi] = true;
+    QStringList indexed;
+    for (qsizetype i = 0; i < m_indexed.size(); ++i)
+        if (m_indexed[i]) indexed.append(m_columnSql[i]);
+    m_indexedSql = indexed.isEmpty()
+        ? QString()
+        : u"SELECT "_s + indexed.join(u',') + u" FROM \"main\".\"data\" WHERE rowid=?"_s;
     m_insertSql = u"INSERT INTO \"main\".\"data\" ("_s + m_columnSql.join(u',') + u") VALUES ("_s
         + QString(u"?,"_s).repeated(fieldDefs().size()).chopped(1) + u')';
 }
@@ -823,12 +829,28 @@ qint64 Table::storeBulkRow(qint64 rowid, bool inserting)
     } else {
         // The values set are written; an indexed one only when it changed, as an index
         // write costs more than a look at the stored row.
+        // Only the indexed columns are read back for that, not the whole row.
+        std::optional<Statement> stored;
+        int at = 0;
         for (int i = 0; i < n; ++i) {
-            if (slotOf(i) == Slot::Stored) continue;
-            if (m_indexed[i] && !changed(Statement::valueOf(storedRow(), i, fieldDefs()[i].type), value(i)))
-                continue;
-            columns.append(i);
+            const bool indexed = m_indexed[i];
+            if (slotOf(i) != Slot::Stored) {
+                if (indexed) {
+                    if (!stored) {
+                        stored.emplace(connection().cached(m_indexedSql));
+                        stored->bind(1, rowid);
+                        if (!stored->step()) throw StoreError(u"表 %1 中的记录已不存在"_s.arg(displayName()));
+                    }
+                    if (!changed(stored->column(at, fieldDefs()[i].type), value(i))) {
+                        ++at;
+                        continue;
+                    }
+                }
+                columns.append(i);
+            }
+            if (indexed) ++at;
         }
+        stored.reset(); // no read left open on the row about to be written
         if (columns.isEmpty()) return rowid;
         sql = updateSql(columns);
     }

@@ -176,6 +176,7 @@ private:
     // Statement texts of the open file, made once.
     QStringList m_columnSql;
     QList<bool> m_indexed;
+    QString m_indexedSql; // a stored row's indexed columns, by row id
     QString m_insertSql;
     QList<int> m_updateColumns; // of the last edit stored
     QString m_updateSql;
