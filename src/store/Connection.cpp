@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace store {
@@ -102,18 +104,13 @@ void Statement::bind(int position, const QVariant& value)
             rc = sqlite3_bind_double(m_stmt, position, value.toDouble());
             break;
         case QMetaType::QDate: {
-            // Written by hand: QDate::toString goes through the locale and costs more than
-            // the rest of a stored row.
+            // Not QDate::toString: it goes through the locale and costs more than the rest
+            // of a stored row.
             const QDate d = value.toDate();
-            int y = 0, m = 0, day = 0;
-            d.getDate(&y, &m, &day);
-            char text[16];
-            int n = 0;
-            if (d.isValid() && y >= 0 && y <= 9999) {
-                const int parts[] = { y / 1000, y / 100 % 10, y / 10 % 10, y % 10, -1, m / 10, m % 10, -1,
-                    day / 10, day % 10 };
-                for (int part : parts)
-                    text[n++] = part < 0 ? '-' : char('0' + part);
+            if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
+                char text[40];
+                const int n
+                    = std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
                 rc = sqlite3_bind_text(m_stmt, position, text, n, SQLITE_TRANSIENT);
             } else {
                 const QByteArray s = d.toString(u"yyyy-MM-dd"_s).toUtf8();

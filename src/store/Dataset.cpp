@@ -187,15 +187,21 @@ void Dataset::detach()
 void Dataset::openRows()
 {
     m_state = DatasetState::Browse;
-    invalidateRows();
-    ensureRows();
-    setCurrentIndex(m_rows.empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = m_rows.empty();
+    rebuildOnFirstRow();
     Q_EMIT stateChanged(m_state);
     Q_EMIT rowsChanged();
     Q_EMIT currentChanged();
     if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::rebuildOnFirstRow()
+{
+    invalidateRows();
+    ensureRows();
+    m_pos = -1;
+    setCurrentIndex(m_rows.empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = m_rows.empty();
 }
 
 void Dataset::close()
@@ -851,15 +857,9 @@ void Dataset::endBulk()
     m_currentValid = false;
     if (m_state == DatasetState::Inactive) return;
     if (isEditing()) cancel();
-    invalidateRows();
-    ensureRows();
-    m_pos = -1;
-    setCurrentIndex(m_rows.empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = m_rows.empty();
+    rebuildOnFirstRow();
     Q_EMIT rowsChanged();
     Q_EMIT currentChanged();
-    afterRowsChanged();
     if (afterScroll) afterScroll(*this);
 }
 

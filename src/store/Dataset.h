@@ -254,6 +254,7 @@ protected:
     sqlite3_stmt* storedRow() const;
     void loadCurrent() const;
     void openRows(); // after attach: first row, browse state
+    void rebuildOnFirstRow(); // the row map built afresh, on its first row; nobody told
     QVariantList fetchRow(qint64 rowid) const;
     // One pass over the rows of the view, in view order, all fields (for bulk copies).
     Statement scanRows() const;

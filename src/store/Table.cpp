@@ -387,14 +387,21 @@ bool Table::gotoKey()
     return findKey(m_key);
 }
 
-bool Table::findKey(const QVariantList& values)
+qint64 Table::rowWithKey(const QVariantList& key) const
 {
     const QStringList fields = keyFields();
     if (fields.isEmpty()) throw StoreError(u"表 %1 没有可用于查找的索引"_s.arg(displayName()));
     const View v = view();
-    QVariantList use = values.mid(0, fields.size());
-    bool noCase = !v.orderNoCase.isEmpty() && v.orderNoCase.first();
-    return locate(fields.mid(0, use.size()), use, noCase, false);
+    const QVariantList use = key.mid(0, fields.size());
+    return findRowid(
+        v, fields.mid(0, use.size()), use, !v.orderNoCase.isEmpty() && v.orderNoCase.first(), false);
+}
+
+bool Table::findKey(const QVariantList& values)
+{
+    if (!isOpen()) throw StoreError(u"表 %1 没有打开"_s.arg(displayName()));
+    checkBrowseMode();
+    return moveToRow(rowWithKey(values));
 }
 
 bool Table::editOrAppend(const QVariantList& key)
@@ -407,12 +414,7 @@ bool Table::editOrAppend(const QVariantList& key)
             append();
         return found;
     }
-    const QStringList fields = keyFields();
-    if (fields.isEmpty()) throw StoreError(u"表 %1 没有可用于查找的索引"_s.arg(displayName()));
-    const View v = view();
-    const QVariantList use = key.mid(0, fields.size());
-    const qint64 rowid = findRowid(
-        v, fields.mid(0, use.size()), use, !v.orderNoCase.isEmpty() && v.orderNoCase.first(), false);
+    const qint64 rowid = rowWithKey(key);
     editBulkRow(rowid);
     return rowid != 0;
 }
@@ -422,7 +424,11 @@ bool Table::locate(
 {
     if (!isOpen()) throw StoreError(u"表 %1 没有打开"_s.arg(displayName()));
     checkBrowseMode();
-    const qint64 found = findRowid(view(), fields, values, caseInsensitive, partialKey);
+    return moveToRow(findRowid(view(), fields, values, caseInsensitive, partialKey));
+}
+
+bool Table::moveToRow(qint64 found)
+{
     if (!found) return false;
     const int at = positionOf(found);
     if (at < 0) return false;

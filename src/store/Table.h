@@ -131,6 +131,9 @@ protected:
 
 private:
     void requireClosed(const char* what) const;
+    // The first row of the current order whose key fields equal `key`; 0: none.
+    qint64 rowWithKey(const QVariantList& key) const;
+    bool moveToRow(qint64 rowid); // false when 0 or not in the view
     // The first row of the view `v` whose fields equal the values, in view order; 0: none.
     qint64 findRowid(const View& v, const QStringList& fields, const QVariantList& values,
         bool caseInsensitive, bool partialKey) const;
