@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -207,6 +208,60 @@ QVariant Statement::column(int column, FieldType type) const
     return valueOf(m_stmt, column, type);
 }
 
+// Stored dates are yyyy-mm-dd: read by hand, as the general parser costs more than the
+// rest of a row. `plain`: the text starts with that form (the date may still be no day).
+static QDate storedDate(const char* t, int n, bool* plain)
+{
+    const auto digits = [t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    *plain = false;
+    if (n < 10 || t[4] != '-' || t[7] != '-') return {};
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    *plain = true;
+    return QDate(y, m, d);
+}
+
+bool keptAsStored(const FieldDef& to, FieldType from, sqlite3_value* value)
+{
+    const int storage = sqlite3_value_type(value);
+    switch (to.type) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const int bytes = storage == SQLITE_TEXT ? sqlite3_value_bytes(value) : 0;
+        // GBK never takes more bytes than UTF-8, so a text within the size in UTF-8 fits.
+        return bytes > 0 && (from == FieldType::Text || from == FieldType::Memo)
+            && (to.type == FieldType::Memo || to.size <= 0 || bytes <= to.size);
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer: {
+        if (storage != SQLITE_INTEGER || (from != FieldType::SmallInt && from != FieldType::Integer))
+            return false;
+        const qint64 n = sqlite3_value_int64(value);
+        return to.type == FieldType::SmallInt ? n >= -32768 && n <= 32767 : n == qint64(qint32(n));
+    }
+    case FieldType::Date: {
+        // A stored date reads as itself when it is exactly yyyy-mm-dd and a real day.
+        if (from != FieldType::Date || storage != SQLITE_TEXT || sqlite3_value_bytes(value) != 10)
+            return false;
+        bool plain = false;
+        return storedDate(reinterpret_cast<const char*>(sqlite3_value_text(value)), 10, &plain).isValid();
+    }
+    case FieldType::Float:
+        return isNumeric(from)
+            && (storage == SQLITE_INTEGER
+                || (storage == SQLITE_FLOAT && std::isfinite(sqlite3_value_double(value))));
+    default:
+        return false;
+    }
+}
+
 QVariant Statement::valueOf(sqlite3_stmt* stmt, int column, FieldType type)
 {
     const int storage = sqlite3_column_type(stmt, column);
@@ -235,25 +290,11 @@ QVariant Statement::valueOf(sqlite3_stmt* stmt, int column, FieldType type)
         return QVariant(sqlite3_column_double(stmt, column));
     case FieldType::Date: {
         if (storage != SQLITE_TEXT) return QVariant();
-        // Stored dates are yyyy-mm-dd: read by hand, as the general parser costs more than
-        // the rest of a row.
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         const int n = sqlite3_column_bytes(stmt, column);
-        const auto digits = [t](int from, int count) {
-            int v = 0;
-            for (int i = from; i < from + count; ++i) {
-                if (t[i] < '0' || t[i] > '9') return -1;
-                v = v * 10 + (t[i] - '0');
-            }
-            return v;
-        };
-        if (n >= 10 && t[4] == '-' && t[7] == '-') {
-            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-            if (y >= 0 && m >= 0 && d >= 0) {
-                const QDate date(y, m, d);
-                return date.isValid() ? QVariant(date) : QVariant();
-            }
-        }
+        bool plain = false;
+        const QDate date = storedDate(t, n, &plain);
+        if (plain) return date.isValid() ? QVariant(date) : QVariant();
         const QDate d = QDate::fromString(columnText(stmt, column).left(10), u"yyyy-MM-dd"_s);
         return d.isValid() ? QVariant(d) : QVariant();
     }

@@ -508,42 +508,8 @@ void Dataset::setValueFrom(int field, const SourceRow& row, int sourceField)
     }
     // Only what the field's own conversion would keep as it is goes over unread.
     sqlite3_stmt* stmt = row.m_stmt;
-    const FieldType from = row.dataset().fieldDefs()[sourceField].type;
-    const FieldDef& to = m_fields[field];
-    const int storage = sqlite3_column_type(stmt, sourceField);
-    bool direct = false;
-    switch (to.type) {
-    case FieldType::Text:
-    case FieldType::Memo: {
-        const int bytes = storage == SQLITE_TEXT ? sqlite3_column_bytes(stmt, sourceField) : 0;
-        // GBK never takes more bytes than UTF-8, so a text within the size in UTF-8 fits.
-        direct = bytes > 0 && (from == FieldType::Text || from == FieldType::Memo)
-            && (to.type == FieldType::Memo || to.size <= 0 || bytes <= to.size);
-        break;
-    }
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-        if (storage == SQLITE_INTEGER && (from == FieldType::SmallInt || from == FieldType::Integer)) {
-            const qint64 n = sqlite3_column_int64(stmt, sourceField);
-            direct = to.type == FieldType::SmallInt ? n >= -32768 && n <= 32767 : n == qint64(qint32(n));
-        }
-        break;
-    case FieldType::Date:
-        // A stored date reads as itself when it is exactly yyyy-mm-dd and a real day.
-        if (from == FieldType::Date && storage == SQLITE_TEXT
-            && sqlite3_column_bytes(stmt, sourceField) == 10) {
-            const QVariant d = Statement::valueOf(stmt, sourceField, FieldType::Date);
-            direct = !d.isNull();
-        }
-        break;
-    case FieldType::Float:
-        direct = isNumeric(from)
-            && (storage == SQLITE_INTEGER
-                || (storage == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(stmt, sourceField))));
-        break;
-    default:
-        break;
-    }
+    const bool direct = keptAsStored(m_fields[field], row.dataset().fieldDefs()[sourceField].type,
+        sqlite3_column_value(stmt, sourceField));
     if (!direct) {
         setValue(field, row.value(sourceField));
         return;

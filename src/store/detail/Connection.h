@@ -10,8 +10,13 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace store {
+
+// Whether a stored value of a field of type `from` is what a field `to` keeps of it as
+// it is, so that it can be copied without being read and converted.
+bool keptAsStored(const FieldDef& to, FieldType from, sqlite3_value* value);
 
 class Connection;
 
