@@ -1123,8 +1123,15 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     keys.clearPxh = policy.clearPxhOnMerge;
     keys.pxhLeadsId = policy.pxhLeadsId;
     keys.accept = [this](const store::SourceRow& row) { return takeMergeRow(row); };
-    entry::mergeRows(
+    // The master's store hook zero-fills and stamps `id` (stampMaster); the details' does
+    // nothing during a merge.
+    keys.hookZeroFills = master;
+    keys.hookIdIsKey = master && !def.idField.isEmpty();
+    keys.atOnce = policy.mergeAtOnce;
+    const int stored = entry::mergeRows(
         source, target, keys, [this](int row) { StatusBar1->setProgress(row); }, &counts);
+    // Row by row, the hook cleared the sent marks before the first row was stored.
+    if (master && counts.atOnce && stored > 0) runSentMarker();
 }
 
 // --- Keys -------------------------------------------------------------------------------

@@ -85,10 +85,10 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         int to;
         bool numeric;
     };
-    std::vector<Copy> plan;
+    std::vector<Copy> copies;
     for (int i = 0; i < source.fieldCount(); ++i) {
         const int to = target.fieldIndex(source.fieldDefs()[i].name);
-        if (to >= 0) plan.push_back({ i, to, store::isNumeric(source.fieldDefs()[i].type) });
+        if (to >= 0) copies.push_back({ i, to, store::isNumeric(source.fieldDefs()[i].type) });
     }
     const int keyFrom = source.fieldIndex(keys.keyField);
     const int subFrom = keys.subKeyField.isEmpty() ? -1 : source.fieldIndex(keys.subKeyField);
@@ -105,6 +105,44 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
             u"表 %1 的当前索引没有第 %2 个字段"_s.arg(target.displayName()).arg(subFrom >= 0 ? 2 : 1));
     QVariantList keyValues(keyWidth);
 
+    const int keyTo = target.fieldIndex(keys.keyField);
+    const int subTo = subFrom >= 0 ? target.fieldIndex(keys.subKeyField) : -1;
+    if (keys.atOnce && keyWidth == (subFrom >= 0 ? 2 : 1) && keyTo >= 0 && (subFrom < 0 || subTo >= 0)) {
+        store::MergePlan plan;
+        plan.keyFields = { keys.keyField };
+        if (subFrom >= 0) plan.keyFields.append(keys.subKeyField);
+        for (const Copy& c : copies)
+            plan.copies.append({ c.to, c.from });
+        if (pxh >= 0 && keys.clearPxh) plan.constants.append({ pxh, QVariant() });
+        if (counter >= 0) plan.constants.append({ counter, 1 });
+        plan.idField = id;
+        if (keys.hookIdIsKey && id >= 0) {
+            plan.idParts = { { keyTo, {} } };
+        } else if (id >= 0) {
+            if (!keys.clearPxh && keys.pxhLeadsId && pxh >= 0)
+                plan.idParts.append(store::MergePlan::IdPart { pxh, {} });
+            plan.idParts.append(store::MergePlan::IdPart { keyTo, {} });
+            if (subFrom >= 0) {
+                plan.idParts.append(store::MergePlan::IdPart { -1, keys.idSeparator });
+                plan.idParts.append(store::MergePlan::IdPart { subTo, {} });
+            }
+        }
+        if (keys.hookZeroFills) {
+            for (int i = 0; i < target.fieldCount(); ++i)
+                if (store::isNumeric(target.fieldDefs()[i].type)) plan.zeroFilled.append(i);
+        }
+        int appended = 0, updated = 0;
+        if (target.mergeAtOnce(source, plan, &appended, &updated)) {
+            if (counts) {
+                counts->appended += appended;
+                counts->updated += updated;
+                counts->atOnce = true;
+            }
+            if (progress) progress(appended + updated);
+            return appended + updated;
+        }
+    }
+
     int stored = 0;
     int row = 0;
     source.scan([&](const store::SourceRow& values) {
@@ -114,7 +152,7 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         keyValues[0] = key;
         if (subFrom >= 0) keyValues[1] = sub;
         const bool found = target.editOrAppend(keyValues);
-        for (const Copy& c : plan) {
+        for (const Copy& c : copies) {
             if (c.numeric && values.isNull(c.from))
                 target.setValue(c.to, 0);
             else

@@ -40,6 +40,13 @@ struct MergeKeys
     bool pxhLeadsId = true; // a kept `pxh` leads the identifier
     // Which source rows to take (all without it); a row passed over is not counted.
     std::function<bool(const store::SourceRow& row)> accept;
+    // The target's store hooks, as far as a merge sees them: every numeric null becomes
+    // 0; `id` becomes the key field's value alone.
+    bool hookZeroFills = false;
+    bool hookIdIsKey = false;
+    // Nothing but the above happens per row (`accept` takes every row and the hooks do
+    // no more), so SQLite may merge the whole source at once where its values allow.
+    bool atOnce = false;
 };
 
 // What a merge stored, so far: rows added to the target and rows overwritten in it.
@@ -47,6 +54,7 @@ struct MergeCounts
 {
     int appended = 0;
     int updated = 0;
+    bool atOnce = false; // SQLite merged the whole source in one pass
 };
 
 // Copies every row of `source` into `target` by key: found rows are overwritten in the

@@ -218,6 +218,7 @@ EntryDefinition gjxmDefinition()
     s.locateField = u"jb00"_s;
     s.policy.mergeSuspends = EntryPolicy::Suspend::WhenCheckOn;
     s.policy.readOnlyLabel = false;
+    s.policy.mergeAtOnce = false; // rows are taken by their state (takeMergeRow)
     s.policy.bulkSuffix.clear();
     return s;
 }

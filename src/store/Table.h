@@ -12,6 +12,23 @@ struct Constraint
     QString message; // what the user reads when a row violates it
 };
 
+// How a merge stamps the rows it stores, for a merge SQLite does in one pass
+// (Table::mergeAtOnce). Field numbers are the target's unless said otherwise.
+struct MergePlan
+{
+    struct IdPart
+    {
+        int field = -1; // a field's value as stored by this merge (empty when null) …
+        QString text; // … or this text
+    };
+    QStringList keyFields; // source fields matched, in turn, with the current order's key
+    QList<std::pair<int, int>> copies; // target field ← source field; a numeric null becomes 0
+    QList<std::pair<int, QVariant>> constants; // set after the copies
+    int idField = -1; // set last, to its parts joined
+    QList<IdPart> idParts;
+    QList<int> zeroFilled; // whichever of these is null becomes 0
+};
+
 // A table file opened as a dataset: browse, edit, indexes, master-detail link, filter,
 // check constraints. Native tables are SQLite files; dBase and text tables are worked on
 // in memory and written through to their file at every change; Paradox tables are read only.
@@ -81,6 +98,14 @@ public:
     // view is built once at the outermost end, on its first row. Calls nest.
     void beginBulkWrite() { beginBulk(); }
     void endBulkWrite() { endBulk(); }
+    // Stores every row of the native table `source` as a row-by-row merge by `plan`
+    // (editOrAppend, setValueFrom, setValue, post) during a bulk write would, with SQLite
+    // doing the work in a few statements over the whole source. Returns false, having
+    // changed nothing, wherever the rows need the row-by-row path: a value a field would
+    // convert or refuse, a blank or repeated key, a key that stored rows share, a clash
+    // with a unique index, a table that is not native. The view is rebuilt when the bulk
+    // write ends. No row hook runs: the plan is the whole stamping.
+    bool mergeAtOnce(const Table& source, const MergePlan& plan, int* appended, int* updated);
     // Positions on the first row of the view whose fields equal the values.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false,
         bool partialKey = false);

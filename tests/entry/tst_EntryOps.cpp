@@ -58,6 +58,46 @@ void makeUniqueMerge(int rows, int clashAt, const QString& clash, bool keyed)
     in.endWriteGroup();
 }
 
+// Every row of a table file as its stored values and their SQLite storage, in file order.
+QStringList storedRows(const QString& file)
+{
+    store::Table t;
+    t.setTableName(file);
+    t.open();
+    QStringList terms;
+    for (const store::FieldDef& f : t.fieldDefs())
+        terms << u"quote(%1)"_s.arg(f.name);
+    t.close();
+    return EntryFixture::column(
+        u"select %1 from \"%2\" order by rowid"_s.arg(terms.join(u"||'|'||"_s), file));
+}
+
+// A master-like table keyed by `code` (unique when `uniqueKey`) or a detail-like one keyed by
+// `code` and `sub`, with a field of every type, a unique name, two stored rows, and a
+// delivered file of the same fields but `cnt` and `extra`, holding `rows` (SQL values).
+void makeAtOnceMerge(const QString& rows, bool uniqueKey)
+{
+    using store::FieldType;
+    store::TableSchema schema;
+    schema.fields = { { u"id"_s, FieldType::Text, 12 }, { u"code"_s, FieldType::Text, 6 },
+        { u"sub"_s, FieldType::Text, 4 }, { u"name"_s, FieldType::Text, 10 }, { u"n"_s, FieldType::Integer },
+        { u"s"_s, FieldType::SmallInt }, { u"f"_s, FieldType::Float }, { u"d"_s, FieldType::Date },
+        { u"memo"_s, FieldType::Memo }, { u"pxh"_s, FieldType::Text, 4 }, { u"flag"_s, FieldType::Logical } };
+    store::TableSchema target = schema;
+    target.fields << store::FieldDef { u"cnt"_s, FieldType::SmallInt }
+                  << store::FieldDef { u"extra"_s, FieldType::Float };
+    target.indexes = { { QString(), { u"id"_s }, true, true, false },
+        { u"bycode"_s, { u"code"_s }, false, uniqueKey, true },
+        { u"bycodesub"_s, { u"code"_s, u"sub"_s }, false, false, true },
+        { u"byname"_s, { u"name"_s }, false, true, true } };
+    store::Table::createTable(u"m_target.db"_s, target);
+    store::Table::createTable(u"m_source.db"_s, schema);
+    EntryFixture::sql(u"insert into \"m_target.db\" values "
+                      u"('AB01','AB01','1','旧名',1,1,1.5,'2020-01-01','备注','P1',1,1,null),"
+                      u"('ZZ99','ZZ99','1','另一',2,2,2.5,null,null,null,null,1,7)"_s);
+    EntryFixture::sql(u"insert into \"m_source.db\" values "_s + rows);
+}
+
 } // namespace
 
 class TestEntryOps : public QObject
@@ -75,6 +115,8 @@ private Q_SLOTS:
     void mergeNeedsKeyFields();
     void mergeStopsAtClashKeepingEarlierRows_data();
     void mergeStopsAtClashKeepingEarlierRows();
+    void mergeAtOnceStoresWhatRowByRowStores_data();
+    void mergeAtOnceStoresWhatRowByRowStores();
 };
 
 void TestEntryOps::loadFieldChecks()
@@ -239,6 +281,96 @@ void TestEntryOps::mergeStopsAtClashKeepingEarlierRows()
     QCOMPARE(EntryFixture::column(
                  u"select code from \"u_target.db\" where code < '9999' order by code desc limit 1"_s),
         QStringList { QString::number(clashAt - 1).rightJustified(4, u'0') });
+}
+
+void TestEntryOps::mergeAtOnceStoresWhatRowByRowStores_data()
+{
+    QTest::addColumn<QString>("rows"); // the delivered rows, as SQL values
+    QTest::addColumn<bool>("detail"); // keyed by code and sub, `id` made of pxh, code and sub
+    QTest::addColumn<bool>("uniqueKey");
+    QTest::addColumn<bool>("atOnce"); // whether SQLite may do it in one pass
+    const QString plain = u"('x','ab01','1','新名',5,6,7.25,'2021-03-04','长备注','P9',null),"
+                          u"('x','CD02','2','新二',null,null,null,null,null,null,null)"_s;
+    QTest::newRow("master, an update by key in other case and a new row") << plain << false << true << true;
+    QTest::newRow("master, key index not unique") << plain << false << false << true;
+    QTest::newRow("detail rows") << plain << true << false << true;
+    QTest::newRow("too long in UTF-8, within the size in GBK")
+        << u"('x','CD02','1','五个汉字',1,1,1,null,null,null,null)"_s << false << true << true;
+    QTest::newRow("too long in GBK") << u"('x','CD02','1','六个汉字六个',1,1,1,null,null,null,null)"_s
+                                     << false << true << false;
+    QTest::newRow("small integer out of range")
+        << u"('x','CD02','1','n',1,40000,1,null,null,null,null)"_s << false << true << false;
+    QTest::newRow("fraction in an integer field")
+        << u"('x','CD02','1','n',2.5,1,1,null,null,null,null)"_s << false << true << false;
+    QTest::newRow("not a day") << u"('x','CD02','1','n',1,1,1,'2021-02-30',null,null,null)"_s << false << true
+                               << false;
+    QTest::newRow("empty text") << u"('x','CD02','1','',1,1,1,null,null,null,null)"_s << false << true
+                                << false;
+    QTest::newRow("blank key") << u"('x',null,'1','n',1,1,1,null,null,null,null)"_s << false << true << false;
+    QTest::newRow("key twice in the delivery")
+        << u"('x','CD02','1','一',1,1,1,null,null,null,null),('x','cd02','1','二',2,2,2,null,null,null,null)"_s
+        << false << false << false;
+    QTest::newRow("name of another stored row")
+        << u"('x','CD02','1','另一',1,1,1,null,null,null,null)"_s << false << true << false;
+    QTest::newRow("logical value") << u"('x','CD02','1','n',1,1,1,null,null,null,1)"_s << false << true
+                                   << false;
+}
+
+// The same delivery merged row by row and at once must leave the same rows, counts and
+// error; SQLite takes it only where its values allow.
+void TestEntryOps::mergeAtOnceStoresWhatRowByRowStores()
+{
+    QFETCH(QString, rows);
+    QFETCH(bool, detail);
+    QFETCH(bool, uniqueKey);
+    QFETCH(bool, atOnce);
+    EntryFixture fx;
+    makeAtOnceMerge(rows, uniqueKey);
+    QStringList stored[2], errors[2];
+    entry::MergeCounts counts[2];
+    for (int run = 0; run < 2; ++run) {
+        const QString file = u"m_run%1.db"_s.arg(run);
+        QVERIFY(QFile::copy(u"m_target.db"_s, file));
+        store::Table source, target;
+        source.setTableName(u"m_source.db"_s);
+        source.open();
+        target.setTableName(file);
+        target.setIndexName(detail ? u"bycodesub"_s : QString());
+        target.open();
+        entry::MergeKeys keys;
+        keys.keyField = u"code"_s;
+        keys.counterField = u"cnt"_s;
+        keys.atOnce = run == 1;
+        if (detail) {
+            keys.subKeyField = u"sub"_s;
+            keys.clearPxh = false;
+        } else {
+            // The master's own store hook, as the windows install it.
+            keys.keyIndex = u"bycode"_s;
+            keys.hookZeroFills = keys.hookIdIsKey = true;
+            target.beforePost = [](store::Dataset& d) {
+                entry::zeroFillNumericNulls(d);
+                d.setValue(0, d.value(1));
+            };
+        }
+        target.beginWriteGroup(100);
+        try {
+            entry::mergeRows(source, target, keys, {}, &counts[run]);
+        } catch (const store::StoreError& e) {
+            errors[run] << e.message();
+        }
+        if (target.isEditing()) target.cancel();
+        target.endWriteGroup();
+        target.close();
+        stored[run] = storedRows(file);
+        errors[run].replaceInStrings(file, u"m_target.db"_s);
+    }
+    QCOMPARE(counts[1].atOnce, atOnce);
+    QCOMPARE(errors[1], errors[0]);
+    QCOMPARE(counts[1].appended, counts[0].appended);
+    QCOMPARE(counts[1].updated, counts[0].updated);
+    QCOMPARE(stored[1], stored[0]);
+    QVERIFY(!stored[0].isEmpty());
 }
 
 QTEST_MAIN(TestEntryOps)
