@@ -316,7 +316,11 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         if (!sqlite3_get_autocommit(c.handle())) c.exec(u"ROLLBACK"_s);
     });
     try {
-        if (found(u"SELECT 1 FROM %1 WHERE NOT (%2)"_s.arg(from, allOf(fits)))) return false;
+        const QString fit = allOf(fits);
+        // An upsert leaves out the rows that do not fit, falls short and is rolled back:
+        // checking in its pass costs less than a pass of its own. The UPDATE would look at
+        // the rows twice, so there the check goes first.
+        if (!upsert && found(u"SELECT 1 FROM %1 WHERE NOT (%2)"_s.arg(from, fit))) return false;
         QStringList sourceKeys;
         for (const QString& k : plan.keyFields)
             sourceKeys.append(u"s."_s + sqlIdentifier(k) + (noCase ? u" COLLATE NOCASE"_s : QString()));
@@ -335,9 +339,9 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
             };
             const int before = count();
             const int stored = write(
-                u"INSERT INTO %1 AS t (%2) SELECT %3 FROM %4 WHERE true ON CONFLICT(%5) DO UPDATE SET %6"_s
-                    .arg(into, columns.join(u','), values.join(u','), ordered, conflict.join(u','),
-                        sets.join(u',')));
+                u"INSERT INTO %1 AS t (%2) SELECT %3 FROM %4 WHERE %5 ON CONFLICT(%6) DO UPDATE SET %7"_s.arg(
+                    into, columns.join(u','), values.join(u','), ordered, fit, conflict.join(u','),
+                    sets.join(u',')));
             added = count() - before;
             overwrote = stored - added;
         } else {
@@ -347,6 +351,7 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
                 u"INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %1 AS t WHERE %5)"_s
                     .arg(into, columns.join(u','), values.join(u','), ordered, matched));
         }
+        if (added + overwrote != source.recordCount()) return false;
         c.exec(u"COMMIT"_s);
         if (appended) *appended = added;
         if (updated) *updated = overwrote;
