@@ -292,10 +292,12 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         m_groupOpen = true;
         m_groupCount = 0;
     });
-    {
+    try {
         Statement attach = c.prepare(u"ATTACH ?1 AS \"velto_merge\""_s);
         attach.bind(1, source.filePath());
         attach.run();
+    } catch (const StoreError&) {
+        return false; // the row-by-row path reads the source through its own connection
     }
     ScopeGuard detach([this] { connection().exec(u"DETACH \"velto_merge\""_s); });
     // Each statement names only some of the numbered values.
