@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -108,6 +109,23 @@ QString boxTitle(const QString& title)
     return title.isEmpty() ? programTitle() : title;
 }
 
+// A message box is as narrow as its text, and a short text left the window manager no
+// room for the title ("Velt… 系统"). A box's own minimum width is overridden by its
+// layout; a spacer across the bottom of the layout is not.
+void makeRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    // Room for the title in the title bar's font (taken as the application's, bold) and
+    // for the title bar's icon and buttons.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width
+        = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 8 * QFontMetrics(bold).height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+        grid->columnCount());
+}
+
 } // namespace
 
 bool QtServices::question(const QString& text, const QString& title)
@@ -118,6 +136,7 @@ bool QtServices::question(const QString& text, const QString& title)
     // The questions empty tables, delete rows and drop changes: Enter must not do that.
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    makeRoomForTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -140,6 +159,7 @@ void QtServices::message(const QString& text, const QString& title, MessageKind 
     }
     QMessageBox box(icon, boxTitle(title), text, QMessageBox::NoButton, dialogParent());
     addButton(box, QMessageBox::Ok, u"确定"_s);
+    makeRoomForTitle(box);
     box.exec();
 }
 
@@ -147,6 +167,7 @@ void QtServices::showException(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, programTitle(), message, QMessageBox::NoButton, dialogParent());
     addButton(box, QMessageBox::Ok, u"确定"_s);
+    makeRoomForTitle(box);
     box.exec();
 }
 
