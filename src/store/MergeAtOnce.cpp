@@ -180,16 +180,16 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         params.append(value);
         return u'?' + QString::number(params.size());
     };
-    for (const auto& [to, from_] : plan.copies) {
-        if (to < 0 || to >= n || from_ < 0 || from_ >= sourceFields.size()) return false;
+    for (const auto& [to, at] : plan.copies) {
+        if (to < 0 || to >= n || at < 0 || at >= sourceFields.size()) return false;
         QString value;
-        const QString from = column("s", sourceFields[from_]);
-        if (!copyValue(fields[to], sourceFields[from_].type, from, &value)) return false;
+        const QString read = column("s", sourceFields[at]);
+        if (!copyValue(fields[to], sourceFields[at].type, read, &value)) return false;
         inserted[to] = value;
         overwritten[to] = upsert ? excluded(to) : value;
-        checked.append(from);
+        checked.append(read);
         specs.append(
-            u"%1,%2,%3"_s.arg(int(fields[to].type)).arg(fields[to].size).arg(int(sourceFields[from_].type)));
+            u"%1,%2,%3"_s.arg(int(fields[to].type)).arg(fields[to].size).arg(int(sourceFields[at].type)));
     }
     for (const auto& [field, value] : plan.constants) {
         if (field < 0 || field >= n) return false;
