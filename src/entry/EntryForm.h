@@ -241,7 +241,8 @@ protected:
     // A button of the window's own, placed in the toolbar before position `at`.
     QToolButton* insertToolButton(int at, const QString& caption, const QString& name);
 
-    // The steps in which windows really differ.
+    // The steps in which windows really differ. A window whose stampMaster or takeMergeRow
+    // does more during a merge turns policy.mergeAtOnce off, or SQLite's one pass skips it.
     virtual void stampMaster(); // counter, `id`
     virtual void stampDetail(int detail); // checks, number, counter, `id`
     virtual QString statusText();
