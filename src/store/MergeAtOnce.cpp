@@ -48,17 +48,17 @@ struct Fit
     FieldType from;
 };
 
-// velto_merge_fits('spec', value, …): 1 when the row-by-row copy would store every value
-// as copyValue() does. The spec gives each value's target type and size and source type
-// ("type,size,type;…"). One call checks a row's values together: an SQL function call
-// per value would cost more than the whole merge.
+// velto_merge_fits('types', value, …): 1 when the row-by-row copy would store every value
+// as copyValue() does. The first argument gives each value's target type and size and
+// source type ("type,size,type;…"). One call checks a row's values together: an SQL
+// function call per value would cost more than the whole merge.
 void fitsFunction(sqlite3_context* context, int count, sqlite3_value** values)
 {
     const auto* fits = static_cast<const std::vector<Fit>*>(sqlite3_get_auxdata(context, 0));
     std::vector<Fit> parsed;
     if (!fits) {
-        const QString spec = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[0])));
-        for (const QString& item : spec.split(u';', Qt::SkipEmptyParts)) {
+        const QString types = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[0])));
+        for (const QString& item : types.split(u';', Qt::SkipEmptyParts)) {
             const QStringList parts = item.split(u',');
             Fit f;
             f.to.type = FieldType(parts.value(0).toInt());
@@ -173,8 +173,8 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
     // What the merge stores in each field of a new row and of a stored one; empty: nothing.
     QStringList inserted(n), overwritten(n);
     auto excluded = [&fields](int field) { return u"excluded."_s + sqlIdentifier(fields[field].name); };
-    QStringList checked; // values velto_merge_fits looks at, and their spec
-    QStringList specs;
+    QStringList checked; // values velto_merge_fits looks at, and their types
+    QStringList types;
     QVariantList params;
     auto param = [&params](const QVariant& value) {
         params.append(value);
@@ -188,7 +188,7 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         inserted[to] = value;
         overwritten[to] = upsert ? excluded(to) : value;
         checked.append(read);
-        specs.append(
+        types.append(
             u"%1,%2,%3"_s.arg(int(fields[to].type)).arg(fields[to].size).arg(int(sourceFields[at].type)));
     }
     for (const auto& [field, value] : plan.constants) {
@@ -277,7 +277,7 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
     const int perCall = qMin(100, sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, -1) - 1);
     for (qsizetype i = 0; i < checked.size(); i += perCall) {
         fits.append(u"%1('%2',%3)"_s.arg(
-            QLatin1StringView(kFits), specs.mid(i, perCall).join(u';'), checked.mid(i, perCall).join(u',')));
+            QLatin1StringView(kFits), types.mid(i, perCall).join(u';'), checked.mid(i, perCall).join(u',')));
     }
     // ATTACH needs the connection outside a transaction: the open write group is committed
     // here and opened again after, as it would have been at its next full group.
