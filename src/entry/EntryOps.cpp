@@ -105,9 +105,12 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
             u"表 %1 的当前索引没有第 %2 个字段"_s.arg(target.displayName()).arg(subFrom >= 0 ? 2 : 1));
     QVariantList keyValues(keyWidth);
 
-    const int keyTo = target.fieldIndex(keys.keyField);
-    const int subTo = subFrom >= 0 ? target.fieldIndex(keys.subKeyField) : -1;
-    if (keys.atOnce && keyWidth == (subFrom >= 0 ? 2 : 1) && keyTo >= 0 && (subFrom < 0 || subTo >= 0)) {
+    // The stamping below, and the target's store hooks as `keys` tells them, as a plan for
+    // SQLite's one pass; false where the merge must go row by row.
+    auto mergeAtOnce = [&](int* appended, int* updated) {
+        const int keyTo = target.fieldIndex(keys.keyField);
+        const int subTo = subFrom >= 0 ? target.fieldIndex(keys.subKeyField) : -1;
+        if (keyTo < 0 || (subFrom >= 0 && subTo < 0)) return false;
         store::MergePlan plan;
         plan.keyFields = { keys.keyField };
         if (subFrom >= 0) plan.keyFields.append(keys.subKeyField);
@@ -116,23 +119,23 @@ int mergeRows(store::Table& source, store::Table& target, const MergeKeys& keys,
         if (pxh >= 0 && keys.clearPxh) plan.constants.append({ pxh, QVariant() });
         if (counter >= 0) plan.constants.append({ counter, 1 });
         plan.idField = id;
-        if (keys.hookIdIsKey && id >= 0) {
-            plan.idParts = { { keyTo, {} } };
+        using Part = store::MergePlan::IdPart;
+        if (id >= 0 && keys.hookIdIsKey) {
+            plan.idParts = { Part { keyTo, {} } };
         } else if (id >= 0) {
-            if (!keys.clearPxh && keys.pxhLeadsId && pxh >= 0)
-                plan.idParts.append(store::MergePlan::IdPart { pxh, {} });
-            plan.idParts.append(store::MergePlan::IdPart { keyTo, {} });
-            if (subFrom >= 0) {
-                plan.idParts.append(store::MergePlan::IdPart { -1, keys.idSeparator });
-                plan.idParts.append(store::MergePlan::IdPart { subTo, {} });
-            }
+            if (!keys.clearPxh && keys.pxhLeadsId && pxh >= 0) plan.idParts.append(Part { pxh, {} });
+            plan.idParts.append(Part { keyTo, {} });
+            if (subTo >= 0) plan.idParts << Part { -1, keys.idSeparator } << Part { subTo, {} };
         }
         if (keys.hookZeroFills) {
             for (int i = 0; i < target.fieldCount(); ++i)
                 if (store::isNumeric(target.fieldDefs()[i].type)) plan.zeroFilled.append(i);
         }
+        return target.mergeAtOnce(source, plan, appended, updated);
+    };
+    if (keys.atOnce) {
         int appended = 0, updated = 0;
-        if (target.mergeAtOnce(source, plan, &appended, &updated)) {
+        if (mergeAtOnce(&appended, &updated)) {
             if (counts) {
                 counts->appended += appended;
                 counts->updated += updated;
