@@ -25,6 +25,28 @@ QString cell(const QVariant& value)
 
 } // namespace
 
+int printResults(const QString& table, QTextStream& out)
+{
+    store::Table result;
+    result.setTableName(table);
+    result.open();
+    QStringList head;
+    for (const store::FieldDef& f : result.fieldDefs())
+        head.append(f.name);
+    out << head.join(u'\t') << '\n';
+    const int status = result.fieldIndex(u"状态"_s);
+    int listed = 0;
+    for (int r = 0; r < result.recordCount(); ++r) {
+        const QVariantList row = result.rowAt(r);
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells.append(cell(v));
+        out << cells.join(u'\t') << '\n';
+        if (status < 0 || row.value(status).toString() != "OK"_L1) ++listed;
+    }
+    return listed;
+}
+
 // Runs the validation of one report kind as the validation window does, then writes the
 // results table as tab-separated text (a head line, then one line per row) and the number
 // of failing rows, for batch use over many working directories.
@@ -58,24 +80,7 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         run.run(path);
         const qint64 elapsed = timer.elapsed();
 
-        store::Table result;
-        result.setTableName(run.resultTable());
-        result.open();
-        QStringList head;
-        for (const store::FieldDef& f : result.fieldDefs())
-            head.append(f.name);
-        out << head.join(u'\t') << '\n';
-        const int status = result.fieldIndex(u"状态"_s);
-        int failures = 0;
-        for (int r = 0; r < result.recordCount(); ++r) {
-            const QVariantList row = result.rowAt(r);
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells.append(cell(v));
-            out << cells.join(u'\t') << '\n';
-            if (status < 0 || row.value(status).toString() != "OK"_L1) ++failures;
-        }
-        result.close();
+        const int failures = printResults(run.resultTable(), out);
         out.flush();
         err << run.resultTable() << ": " << failures << " 条校验失败记录，用时 "
             << QString::number(elapsed / 1000.0, 'f', 1) << " 秒\n";

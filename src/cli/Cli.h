@@ -35,6 +35,11 @@ bool holdWorkingDirectory(QTextStream& err);
 // separated by tabs.
 void printAnswer(store::Query& query, QTextStream& out);
 
+// Writes a table in the validation results' layout as tab-separated text (a head line, then
+// one line a row); returns the rows other than the "OK" of a clean run.
+int printResults(const QString& table, QTextStream& out);
+int compareCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
 int statCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // A file named on the command line, taken relative to the directory current when

@@ -29,6 +29,7 @@ const CommandInfo commands[] = {
     { "demo", "velto demo N [-C DIR] [--mistakes PERCENT] [--seed S] [--list]", cli::demoCommand, false,
         true },
     { "check", "velto check KIND [-C DIR] [--reference]", cli::checkCommand, false, true },
+    { "compare", "velto compare KIND LAST-YEAR-DIR [-C DIR]", cli::compareCommand, false, true },
     { "export", "velto export TABLE-OR-STATEMENT FILE [-C DIR]", cli::exportCommand },
     { "backup", "velto backup KIND... [-C DIR]", cli::backupCommand, false, true },
     { "restore", "velto restore KIND... [-C DIR]", cli::restoreCommand, false, true },
