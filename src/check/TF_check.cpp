@@ -1,6 +1,7 @@
 #include "TF_check.h"
 
 #include "TF_check_p.h"
+#include "YearComparison.h"
 
 #include "shell/ReportKinds.h"
 #include "store/ScopeGuard.h"
@@ -52,6 +53,7 @@ TF_check::TF_check(QWidget* parent)
     Button3 = button(u"Button3"_s, u"打印"_s);
     Button4 = button(u"Button4"_s, u"修改报表"_s);
     Button5 = button(u"Button5"_s, u"返回"_s);
+    Button6 = button(u"Button6"_s, u"与上年对比"_s);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(u"ProgressBar1"_s);
     ProgressBar1->setRange(0, 100);
@@ -60,7 +62,7 @@ TF_check::TF_check(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : { Button1, Button2, Button3, Button4, Button5 })
+    for (QPushButton* b : { Button1, Button6, Button2, Button3, Button4, Button5 })
         buttons->addWidget(b);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
@@ -73,6 +75,7 @@ TF_check::TF_check(QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, guard(this, &TF_check::Button3Click));
     connect(Button4, &QPushButton::clicked, this, guard(this, &TF_check::Button4Click));
     connect(Button5, &QPushButton::clicked, this, guard(this, &TF_check::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guard(this, &TF_check::Button6Click));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(this, &TF_check::DBGrid1DblClick));
 
     m_run.setProgressHandler([this](int value, int maximum) {
@@ -121,11 +124,17 @@ void TF_check::FormActivate()
 {
     if (Table1.isOpen()) return;
     m_run.prepare(ReportKind);
-    setWindowTitle(m_run.caption());
-    Table1.setTableName(m_run.resultTable());
+    showValidation();
     Table1.open();
     showColumns();
     attachGrid();
+}
+
+void TF_check::showValidation()
+{
+    m_comparison = false;
+    setWindowTitle(m_run.caption());
+    Table1.setTableName(m_run.resultTable());
 }
 
 void TF_check::showColumns()
@@ -150,10 +159,38 @@ void TF_check::Button1Click()
         // Also after a failed run: the rows appended up to the error are shown.
         Table1.open();
         Table1.first();
+        showColumns();
         attachGrid();
     });
     if (!m_run.isPrepared()) m_run.prepare(ReportKind);
+    showValidation();
     m_run.run(path);
+}
+
+// The list of this year against last year takes the grid, the printout and the way to a
+// return that the validation results have; "进行校验" brings the results back.
+void TF_check::Button6Click()
+{
+    const QString dir = services().chooseDirectory(u"请选择上年数据目录（上年的工作目录或上报目录）"_s,
+        m_lastYearDir.isEmpty() ? u".."_s : m_lastYearDir);
+    if (dir.isEmpty()) return;
+    m_lastYearDir = dir;
+    DataSource1->setDataSet(nullptr);
+    Table1.close();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    store::ScopeGuard restore([this] {
+        QApplication::restoreOverrideCursor();
+        // After a failed comparison the grid shows what it showed before.
+        Table1.open();
+        Table1.first();
+        showColumns();
+        attachGrid();
+    });
+    YearComparison().run(ReportKind, dir);
+    m_comparison = true;
+    const ReportKindInfo* kind = reportKindOf(ReportKind);
+    setWindowTitle((kind ? kind->itemText : QString()) + u"与上年对比"_s);
+    Table1.setTableName(YearComparison::resultName);
 }
 
 void TF_check::preparePrintout()
@@ -167,6 +204,7 @@ void TF_check::preparePrintout()
             F_check_p = new TF_check_p(this);
     }
     F_check_p->Table1.close();
+    F_check_p->heading = m_comparison ? u"与上年对比表"_s : u"校验表"_s;
     F_check_p->Table1.setTableName(Table1.tableName());
     F_check_p->Table1.open();
     store::Table& title = F_check_p->Table2;
@@ -201,6 +239,8 @@ void TF_check::Button4Click()
 void TF_check::DBGrid1DblClick()
 {
     if (!Table1.isOpen()) return;
+    // A return gone since last year, or a note, has nothing to open this year.
+    if (m_comparison && Table1.fieldByName(u"编号"_s).asString().isEmpty()) return;
     LocateValue = Table1.fieldByName(u"编号"_s).asString();
     LocateValue2.clear();
     LocateOnOpen = true;

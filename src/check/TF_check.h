@@ -29,6 +29,7 @@ public:
     QPushButton* Button3; // 打印
     QPushButton* Button4; // 修改报表
     QPushButton* Button5; // 返回
+    QPushButton* Button6; // 与上年对比
     QProgressBar* ProgressBar1;
 
     CheckRun& checkRun() { return m_run; }
@@ -41,6 +42,9 @@ public:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void Button6Click();
+    // Whether the grid shows the year-against-year list instead of the validation results.
+    bool showsComparison() const { return m_comparison; }
     void DBGrid1DblClick();
     void FormClose();
 
@@ -54,8 +58,12 @@ private:
     void attachGrid();
     void showColumns(); // the results table's columns, its enterprise number where it has one
 
+    void showValidation();
+
     CheckRun m_run;
     bool m_openFailed = false;
+    bool m_comparison = false;
+    QString m_lastYearDir;
 };
 
 extern TF_check* F_check;

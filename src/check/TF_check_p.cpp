@@ -38,6 +38,7 @@ CheckPrintout TF_check_p::printout()
 {
     openTables();
     CheckPrintout p;
+    p.titleText = heading;
     p.load(Table1, Table2);
     return p;
 }
@@ -47,7 +48,7 @@ void TF_check_p::preview()
     // The print tables close however printing ends.
     store::ScopeGuard closer([this] { closeTables(); });
     const CheckPrintout p = printout();
-    printOutput::preview(p, u"校验表"_s, this);
+    printOutput::preview(p, heading, this);
 }
 
 void TF_check_p::print()
@@ -60,7 +61,7 @@ void TF_check_p::print()
     store::ScopeGuard closer([this] { closeTables(); });
     if (!printOutput::printerReady()) return;
     const CheckPrintout p = printout();
-    printOutput::toPrinter(p, u"校验表"_s);
+    printOutput::toPrinter(p, heading);
 }
 
 void TF_check_p::printToPdf(const QString& fileName)
@@ -68,5 +69,5 @@ void TF_check_p::printToPdf(const QString& fileName)
     // The print tables close however printing ends.
     store::ScopeGuard closer([this] { closeTables(); });
     const CheckPrintout p = printout();
-    printOutput::toPdf(p, fileName, u"校验表"_s);
+    printOutput::toPdf(p, fileName, heading);
 }

@@ -19,6 +19,7 @@ public:
 
     store::Table Table1; // the rows: the results table ("check_p.db" until pointed at it)
     store::Table Table2; // the title: check_pt.db
+    QString heading = QStringLiteral("校验表"); // centred on the first page, and the print job's name
 
     // Print preview (through the services, shown modally); returns when it has closed.
     void preview();

@@ -98,8 +98,8 @@ QString implausible(const YearComparison::Figure& f, const QString& now, const Q
     if (f.factor > 1) {
         const QString factor = number(f.factor), base = number(f.base);
         for (const auto& [big, small] : { std::pair { now, last }, std::pair { last, now } })
-            sql += u" or (abs("_s + big + u")>"_s + factor + u"*abs("_s + small + u") and abs("_s + big + u")>="_s
-                + base + u')';
+            sql += u" or (abs("_s + big + u")>"_s + factor + u"*abs("_s + small + u") and abs("_s + big
+                + u")>="_s + base + u')';
     }
     return sql + u')';
 }
@@ -220,8 +220,8 @@ YearComparison::Counts YearComparison::run(int reportKind, const QString& lastYe
         }
     } scratch;
 
-    exec(u"insert into "_s + quoted(lastName) + u" ("_s + lastColumns + u") select "_s + lastValues + u" from "_s
-        + quoted(lastTable) + where);
+    exec(u"insert into "_s + quoted(lastName) + u" ("_s + lastColumns + u") select "_s + lastValues
+        + u" from "_s + quoted(lastTable) + where);
     Counts counts;
     for (qsizetype m = 0; m < p.match.size(); ++m) {
         QString sql = u"insert into "_s + quoted(pairsName) + u" ("_s + pairColumns + u") select t."_s + p.key
@@ -230,8 +230,8 @@ YearComparison::Counts YearComparison::run(int reportKind, const QString& lastYe
             + u" where 1=1"_s + andCondition;
         // A later field pairs only what the earlier ones left.
         if (m > 0)
-            sql += u" and t."_s + p.key + u" not in (select k from "_s + quoted(pairsName) + u") and l.k not in (select lk from "_s
-                + quoted(pairsName) + u')';
+            sql += u" and t."_s + p.key + u" not in (select k from "_s + quoted(pairsName)
+                + u") and l.k not in (select lk from "_s + quoted(pairsName) + u')';
         counts.byMatch[std::min<qsizetype>(m, 1)] += exec(sql);
     }
 
@@ -241,31 +241,34 @@ YearComparison::Counts YearComparison::run(int reportKind, const QString& lastYe
     for (qsizetype i = 0; i < figures.size(); ++i) {
         const QString t = u"t%1"_s.arg(i), l = u"l%1"_s.arg(i);
         arms.append(u"select k,lk,how,"_s + QString::number(i) + u" fig,"_s + t + u" now,"_s + l
-            + u" last,null nm,1 grp from "_s + quoted(pairsName) + u" where "_s + implausible(figures[i], t, l));
+            + u" last,null nm,1 grp from "_s + quoted(pairsName) + u" where "_s
+            + implausible(figures[i], t, l));
     }
     arms.append(u"select "_s + p.key + u",null,null,-1,null,null,"_s + trimmed(p.nameField) + u",2 from "_s
         + quoted(p.table) + u" where "_s + p.key + u" not in (select k from "_s + quoted(pairsName) + u')'
         + andCondition);
-    arms.append(u"select null,k,null,-1,null,null,nm,3 from "_s + quoted(lastName) + u" where k not in (select lk from "_s
-        + quoted(pairsName) + u')');
+    arms.append(u"select null,k,null,-1,null,null,nm,3 from "_s + quoted(lastName)
+        + u" where k not in (select lk from "_s + quoted(pairsName) + u')');
     store::Query answer;
     answer.setSql(arms.join(u"\nunion all\n"_s) + u"\norder by 8,1,2,4"_s);
     answer.open();
 
     result.open();
     const QList<store::FieldDef> fields = result.fieldDefs();
-    const int columns[] = { result.fieldIndex(u"编号"_s), result.fieldIndex(u"字段值"_s), result.fieldIndex(u"字段名"_s),
-        result.fieldIndex(u"错误信息"_s), result.fieldIndex(u"状态"_s), result.fieldIndex(u"序号"_s) };
+    const int columns[]
+        = { result.fieldIndex(u"编号"_s), result.fieldIndex(u"字段值"_s), result.fieldIndex(u"字段名"_s),
+              result.fieldIndex(u"错误信息"_s), result.fieldIndex(u"状态"_s), result.fieldIndex(u"序号"_s) };
     result.close();
     store::RowBuffer rows(fields, resultName);
     int seq = 0;
-    auto add = [&](const QString& number, const QString& value, const QString& fieldName, const QString& message,
-                   const QString& status) {
+    auto add = [&](const QString& number, const QString& value, const QString& fieldName,
+                   const QString& message, const QString& status) {
         const QString values[] = { number, value, fieldName, message, status,
             status == "OK"_L1 ? QString() : QString::number(++seq) };
         QVariantList row(fields.size());
         for (int c = 0; c < 6; ++c)
-            if (columns[c] >= 0) row[columns[c]] = CheckRun::fitted(values[c], fields[columns[c]], resultName);
+            if (columns[c] >= 0)
+                row[columns[c]] = CheckRun::fitted(values[c], fields[columns[c]], resultName);
         rows.addRow(row);
     };
     for (const auto& [f, why] : notes)
@@ -292,8 +295,8 @@ YearComparison::Counts YearComparison::run(int reportKind, const QString& lastYe
             ++counts.added;
             break;
         default:
-            add(QString(), QString(), p.key, u"上年编号 "_s + lastNumber + u' ' + v.value(6).toString() + u" 本年未报"_s,
-                goneStatus);
+            add(QString(), QString(), p.key,
+                u"上年编号 "_s + lastNumber + u' ' + v.value(6).toString() + u" 本年未报"_s, goneStatus);
             ++counts.gone;
         }
     }

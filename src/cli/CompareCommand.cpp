@@ -33,7 +33,8 @@ int compareCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << YearComparison::resultName << ": 与上年对应";
         for (qsizetype m = 0; m < match.size() && m < 2; ++m)
             err << (m ? ", 按 " : " 按 ") << match[m] << ' ' << counts.byMatch[m] << " 份";
-        err << "; 新增 " << counts.added << " 份, 缺报 " << counts.gone << " 份, 异常变动 " << counts.changes << " 项";
+        err << "; 新增 " << counts.added << " 份, 缺报 " << counts.gone << " 份, 异常变动 " << counts.changes
+            << " 项";
         if (counts.notCompared) err << ", 未比较 " << counts.notCompared << " 项";
         err << ", 用时 " << QString::number(elapsed / 1000.0, 'f', 1) << " 秒\n";
         return 0;

@@ -3,6 +3,7 @@
 #include "WorkDir.h"
 #include "check/TF_check.h"
 #include "check/TF_check_p.h"
+#include "check/YearComparison.h"
 #include "demo/DemoData.h"
 #include "demo/DemoInstitutions.h"
 #include "entry/TF_dxkjy.h"
@@ -10,6 +11,7 @@
 #include "entry/TF_kfq.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
+#include "store/Table.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +77,8 @@ private Q_SLOTS:
     void printoutToPdf();
     void printingTwiceKeepsOneTitleRow();
     void previewGoesThroughServices();
+    void comparisonWithLastYear();
+    void comparisonThatFailsKeepsTheResults();
 
 private:
     void registerEntryWindow(const QString& className);
@@ -576,6 +581,73 @@ void TestTF_check::previewGoesThroughServices()
     QVERIFY(!F_check_p->Table2.isOpen());
     QVERIFY(m_window->Table1.isOpen());
     QCOMPARE(m_window->DataSource1->dataSet(), &m_window->Table1);
+}
+
+// Last year's folder holds this year's enterprises less one, and one of them with a
+// hundredfold total income: the list names both, leads to the return and prints under its
+// own head; "进行校验" brings the validation results back.
+void TestTF_check::comparisonWithLastYear()
+{
+    registerEntryWindow(u"TF_kfq"_s);
+    QTemporaryDir last;
+    const QString lastTable = last.filePath(u"kfq_1.db"_s);
+    store::Table::copyFile(u"kfq_1.db"_s, lastTable);
+    exec(u"delete from \""_s + lastTable + u"\" where qa01='000002'"_s);
+    exec(u"update \""_s + lastTable + u"\" set qc05=ifnull(qc05,0)*100+100000 where qa01='000001'"_s);
+    m_window->FormActivate();
+    m_services->setNextDirectory(QString());
+    QTest::mouseClick(m_window->Button6, Qt::LeftButton);
+    QCOMPARE(m_window->Table1.tableName(), u"kfq_r.db"_s);
+
+    m_services->setNextDirectory(last.path());
+    QTest::mouseClick(m_window->Button6, Qt::LeftButton);
+    QVERIFY2(m_services->exceptions().isEmpty(), qPrintable(m_services->exceptions().join(u'\n')));
+    QVERIFY(m_window->showsComparison());
+    QCOMPARE(m_window->windowTitle(), u"国家高新技术产业开发区企业统计报表与上年对比"_s);
+    QCOMPARE(m_window->Table1.tableName(), YearComparison::resultName);
+    QCOMPARE(m_window->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(m_window->Table1.fieldByName(u"状态"_s).asString(), u"异常"_s);
+    QCOMPARE(m_window->Table1.fieldByName(u"编号"_s).asString(), u"000001"_s);
+    m_window->DBGrid1DblClick();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].caption, u"高新区企业"_s);
+    QCOMPARE(m_shown[0].field, u"qa01"_s);
+    QCOMPARE(m_shown[0].value, u"000001"_s);
+    m_window->Table1.next();
+    QCOMPARE(m_window->Table1.fieldByName(u"状态"_s).asString(), u"新增"_s);
+    QCOMPARE(m_window->Table1.fieldByName(u"编号"_s).asString(), u"000002"_s);
+
+    auto* print = windowRegistry().window<TF_check_p>();
+    QVERIFY(print);
+    m_window->Button2Click();
+    QCOMPARE(print->heading, u"与上年对比表"_s);
+    const CheckPrintout printout = print->printout();
+    print->closeTables();
+    QCOMPARE(printout.titleText, u"与上年对比表"_s);
+    QCOMPARE(printout.title(), u"国家高新技术产业开发区企业统计报表与上年对比"_s);
+
+    m_window->Button1Click();
+    QVERIFY(!m_window->showsComparison());
+    QCOMPARE(m_window->windowTitle(), u"国家高新技术产业开发区企业统计报表校验"_s);
+    QCOMPARE(m_window->Table1.tableName(), u"kfq_r.db"_s);
+    QCOMPARE(m_window->Table1.recordCount(), m_demo.mistakes.size());
+    m_window->Button2Click();
+    QCOMPARE(print->heading, u"校验表"_s);
+}
+
+void TestTF_check::comparisonThatFailsKeepsTheResults()
+{
+    QTemporaryDir empty;
+    m_window->FormActivate();
+    m_window->Button1Click();
+    m_services->setNextDirectory(empty.path());
+    QTest::mouseClick(m_window->Button6, Qt::LeftButton);
+    QCOMPARE(m_services->exceptions().size(), 1);
+    QVERIFY(m_services->exceptions().first().contains(u"kfq_1.db"_s));
+    QVERIFY(!m_window->showsComparison());
+    QCOMPARE(m_window->Table1.tableName(), u"kfq_r.db"_s);
+    QVERIFY(m_window->Table1.isOpen());
+    QCOMPARE(m_window->DBGrid1->model()->rowCount(), m_demo.mistakes.size());
 }
 
 QTEST_MAIN(TestTF_check)

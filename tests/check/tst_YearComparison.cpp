@@ -3,8 +3,8 @@
 #include "cli/Cli.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
-#include "store/StoreError.h"
 #include "store/SqlTranslator.h"
+#include "store/StoreError.h"
 #include "store/Table.h"
 
 #include <QTemporaryDir>
@@ -39,7 +39,8 @@ void insertRows(const QString& table, const QStringList& rows)
             fields.append(pair.section(u'=', 0, 0));
             values.append(value(pair.section(u'=', 1)));
         }
-        exec(u"insert into \""_s + table + u"\" ("_s + fields.join(u',') + u") values ("_s + values.join(u',') + u')');
+        exec(u"insert into \""_s + table + u"\" ("_s + fields.join(u',') + u") values ("_s + values.join(u',')
+            + u')');
     }
 }
 
@@ -56,7 +57,8 @@ QStringList listed(QStringList* messages = nullptr)
             + t.fieldByName(u"字段名"_s).asString());
         if (messages) messages->append(t.fieldByName(u"错误信息"_s).asString());
         const QString number = t.fieldByName(u"序号"_s).asString();
-        if (t.fieldByName(u"状态"_s).asString() != "OK"_L1 && number != QString::number(++seq)) return { number };
+        if (t.fieldByName(u"状态"_s).asString() != "OK"_L1 && number != QString::number(++seq))
+            return { number };
     }
     return out;
 }
@@ -134,32 +136,37 @@ void TestYearComparison::enterprises_data()
     const QString a = u"qa03=11111111-1,qa04=甲公司"_s, b = u"qa03=22222222-2,qa04=乙公司"_s;
     QTest::newRow("same return, figures within")
         << QStringList { u"qa01=000001,"_s + a + u",qc05=5000,qd01=30"_s }
-        << QStringList { u"qa01=000001,"_s + a + u",qc05=1000,qd01=10"_s } << QStringList { u"OK||"_s } << QString();
+        << QStringList { u"qa01=000001,"_s + a + u",qc05=1000,qd01=10"_s } << QStringList { u"OK||"_s }
+        << QString();
     QTest::newRow("new this year") << QStringList { u"qa01=000001,"_s + a } << QStringList {}
                                    << QStringList { u"新增|000001|qa01"_s } << u"本年新增: 甲公司"_s;
     QTest::newRow("gone since last year")
-        << QStringList {} << QStringList { u"qa01=000007,"_s + a }
-        << QStringList { u"缺报||qa01"_s } << u"上年编号 000007 甲公司 本年未报"_s;
+        << QStringList {} << QStringList { u"qa01=000007,"_s + a } << QStringList { u"缺报||qa01"_s }
+        << u"上年编号 000007 甲公司 本年未报"_s;
     QTest::newRow("matched by code, renamed and renumbered")
         << QStringList { u"qa01=000002,qa03=11111111-1,qa04=甲新公司,qc05=9000"_s }
         << QStringList { u"qa01=000009,qa03=11111111-1,qa04=甲公司,qc05=1000"_s }
-        << QStringList { u"异常|000002|qc05"_s } << u"总收入: 上年 1000, 本年 9000, 为上年的 9.0 倍(限 5 倍) (上年编号 000009)"_s;
+        << QStringList { u"异常|000002|qc05"_s }
+        << u"总收入: 上年 1000, 本年 9000, 为上年的 9.0 倍(限 5 倍) (上年编号 000009)"_s;
     QTest::newRow("matched by name when the code changed")
         << QStringList { u"qa01=000003,qa03=91110000-X,qa04= 甲公司 ,qd01=200"_s }
         << QStringList { u"qa01=000004,"_s + a + u",qd01=20"_s } << QStringList { u"异常|000003|qd01"_s }
         << u"年末从业人员: 上年 20, 本年 200, 为上年的 10.0 倍(限 3 倍) (按名称与上年编号 000004 对应)"_s;
     QTest::newRow("name not taken from a return its code paired")
-        << QStringList { u"qa01=000001,qa03=11111111-1,qa04=丙公司"_s, u"qa01=000002,qa03=33333333-3,qa04=甲公司"_s }
-        << QStringList { u"qa01=000001,"_s + a } << QStringList { u"新增|000002|qa01"_s } << u"本年新增: 甲公司"_s;
+        << QStringList { u"qa01=000001,qa03=11111111-1,qa04=丙公司"_s,
+               u"qa01=000002,qa03=33333333-3,qa04=甲公司"_s }
+        << QStringList { u"qa01=000001,"_s + a } << QStringList { u"新增|000002|qa01"_s }
+        << u"本年新增: 甲公司"_s;
     QTest::newRow("blank codes pair by name only")
         << QStringList { u"qa01=000001,qa03=,qa04=甲公司"_s, u"qa01=000002,qa03= ,qa04=乙公司"_s }
         << QStringList { u"qa01=000001,qa03=,qa04=甲公司"_s, u"qa01=000002,qa03=,qa04=丁公司"_s }
         << QStringList { u"新增|000002|qa01"_s, u"缺报||qa01"_s } << u"本年新增: 乙公司"_s;
     auto income = [&](const QString& name, const QString& last, const QString& now, bool listedToo,
                       const QString& message) {
-        QTest::newRow(qPrintable(name)) << QStringList { u"qa01=000001,"_s + a + u",qc05="_s + now }
-                                        << QStringList { u"qa01=000001,"_s + a + u",qc05="_s + last }
-                                        << QStringList { listedToo ? u"异常|000001|qc05"_s : u"OK||"_s } << message;
+        QTest::newRow(qPrintable(name))
+            << QStringList { u"qa01=000001,"_s + a + u",qc05="_s + now }
+            << QStringList { u"qa01=000001,"_s + a + u",qc05="_s + last }
+            << QStringList { listedToo ? u"异常|000001|qc05"_s : u"OK||"_s } << message;
     };
     income(u"grown beyond the factor"_s, u"1000"_s, u"5001"_s, true,
         u"总收入: 上年 1000, 本年 5001, 为上年的 5.0 倍(限 5 倍)"_s);
@@ -171,14 +178,15 @@ void TestYearComparison::enterprises_data()
     income(u"from nothing"_s, u"0"_s, u"1000"_s, true, u"总收入: 上年 0, 本年 1000, 上年为0"_s);
     income(u"from an empty figure"_s, QString(), u"1000"_s, true, u"总收入: 上年 0, 本年 1000, 上年为0"_s);
     income(u"to nothing"_s, u"1000"_s, u"0"_s, true, u"总收入: 上年 1000, 本年 0, 本年为0"_s);
-    income(u"sign changed below the base"_s, u"10"_s, u"-10"_s, true, u"总收入: 上年 10, 本年 -10, 正负号改变"_s);
+    income(u"sign changed below the base"_s, u"10"_s, u"-10"_s, true,
+        u"总收入: 上年 10, 本年 -10, 正负号改变"_s);
     QTest::newRow("in the list's order")
         << QStringList { u"qa01=000005,"_s + b + u",qd01=100"_s, u"qa01=000003,qa03=44444444-4,qa04=戊公司"_s,
                u"qa01=000001,"_s + a + u",qc05=-5,qd01=1"_s }
         << QStringList { u"qa01=000001,"_s + a + u",qc05=5,qd01=60"_s, u"qa01=000005,"_s + b + u",qd01=20"_s,
                u"qa01=000004,qa03=55555555-5,qa04=己公司"_s }
-        << QStringList { u"异常|000001|qc05"_s, u"异常|000001|qd01"_s, u"异常|000005|qd01"_s, u"新增|000003|qa01"_s,
-               u"缺报||qa01"_s }
+        << QStringList { u"异常|000001|qc05"_s, u"异常|000001|qd01"_s, u"异常|000005|qd01"_s,
+               u"新增|000003|qa01"_s, u"缺报||qa01"_s }
         << u"总收入: 上年 5, 本年 -5, 正负号改变"_s;
 }
 
@@ -195,7 +203,8 @@ void TestYearComparison::enterprises()
     QStringList messages;
     QCOMPARE(listed(&messages), expected);
     if (!message.isEmpty()) QCOMPARE(messages.value(0), message);
-    QCOMPARE(counts.added + counts.gone + counts.changes, expected.first() == "OK||"_L1 ? 0 : expected.size());
+    QCOMPARE(
+        counts.added + counts.gone + counts.changes, expected.first() == "OK||"_L1 ? 0 : expected.size());
 }
 
 // Projects pair by their number; projects of the issued list not yet entered (is_chge
@@ -217,7 +226,8 @@ void TestYearComparison::projectsByNumberOnlyEntered()
 void TestYearComparison::figureMissingLastYearIsNoted()
 {
     insertRows(u"kfq_1.db"_s, { u"qa01=000001,qa03=11111111-1,qa04=甲公司,qc24=100,qc05=9000"_s });
-    insertRows(makeLastYear(u"kfq_1.db"_s, u"qc24"_s), { u"qa01=000001,qa03=11111111-1,qa04=甲公司,qc05=1000"_s });
+    insertRows(
+        makeLastYear(u"kfq_1.db"_s, u"qc24"_s), { u"qa01=000001,qa03=11111111-1,qa04=甲公司,qc05=1000"_s });
     const YearComparison::Counts counts = YearComparison().run(3, m_last->path());
     QStringList messages;
     QCOMPARE(listed(&messages), (QStringList { u"提示||qc24"_s, u"异常|000001|qc05"_s }));
