@@ -156,6 +156,9 @@ YearComparison::Counts YearComparison::run(int reportKind, const QString& lastYe
     const QString dir = QDir(lastYearDir).absolutePath();
     if (dir.contains(u'"')) throw store::StoreError(u"上年数据目录名中不能有双引号: %1"_s.arg(lastYearDir));
     if (!QFileInfo(dir).isDir()) throw store::StoreError(u"找不到上年数据目录 %1"_s.arg(lastYearDir));
+    // Against itself every return would pair and the list would say nothing changed.
+    if (QFileInfo(dir).canonicalFilePath() == QFileInfo(QDir::currentPath()).canonicalFilePath())
+        throw store::StoreError(u"上年数据目录不能是本年的工作目录: %1"_s.arg(lastYearDir));
     const QString lastTable = dir + u'/' + p.table;
     if (!QFileInfo::exists(store::resolveTablePath(lastTable)))
         throw store::StoreError(u"上年数据目录 %1 中没有 %2"_s.arg(lastYearDir, p.table));

@@ -48,8 +48,8 @@ public:
     };
 
     // Replaces the list in the results table. Throws StoreError when a table or a field the
-    // matching needs is missing, or the folder cannot stand in a statement; the results
-    // table then keeps the list it had.
+    // matching needs is missing, or the folder is this year's or cannot stand in a
+    // statement; the results table then keeps the list it had.
     Counts run(int reportKind, const QString& lastYearDir);
 
     // The statuses of the list's rows.

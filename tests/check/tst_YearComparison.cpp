@@ -80,7 +80,7 @@ private Q_SLOTS:
     void enterprises();
     void projectsByNumberOnlyEntered();
     void figureMissingLastYearIsNoted();
-    void missingTableKeepsThePreviousList();
+    void refusedComparisonKeepsThePreviousList();
     void commandPrintsTheList();
 
 private:
@@ -235,7 +235,8 @@ void TestYearComparison::figureMissingLastYearIsNoted()
     QCOMPARE(counts.notCompared, 1);
 }
 
-void TestYearComparison::missingTableKeepsThePreviousList()
+// A folder without the kind's table, a kind without figures, no folder, this year's own.
+void TestYearComparison::refusedComparisonKeepsThePreviousList()
 {
     insertRows(u"kfq_1.db"_s, { u"qa01=000001,qa03=11111111-1,qa04=甲公司"_s });
     makeLastYear(u"kfq_1.db"_s);
@@ -245,6 +246,7 @@ void TestYearComparison::missingTableKeepsThePreviousList()
     QVERIFY_THROWS_EXCEPTION(store::StoreError, YearComparison().run(6, m_last->path()));
     QVERIFY_THROWS_EXCEPTION(store::StoreError, YearComparison().run(1, m_last->filePath(u"nosuch"_s)));
     QVERIFY_THROWS_EXCEPTION(store::StoreError, YearComparison().run(5, m_last->path()));
+    QVERIFY_THROWS_EXCEPTION(store::StoreError, YearComparison().run(1, m_dir->path()));
     QCOMPARE(listed(), before);
 }
 
