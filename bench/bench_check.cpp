@@ -4,15 +4,19 @@
 // 5,000 returns each of the venture-investment institutions (kind 6), industry bases (10)
 // and provincial zones (11), whose four-digit numbers allow at most 9,999, and at national
 // size 120 university science parks (8) with some 12,000 enterprises and 3,000 projects and
-// 2,000 incubators (9) with some 60,000 hosted enterprises.
+// 2,000 incubators (9) with some 60,000 hosted enterprises. Last, the 100,000 enterprises
+// against last year's 95,000 ("与上年对比"), and the same comparison as bare SQLite
+// statements.
 //
 //     build-check/bench/bench_check [ENTERPRISES] [--fast-only]
 //
 // --fast-only times the fast way of kind 1 alone (for profiling it).
 
 #include "check/CheckRun.h"
+#include "check/YearComparison.h"
 #include "demo/DemoData.h"
 #include "demo/DemoInstitutions.h"
+#include "store/Query.h"
 #include "store/SqlTranslator.h"
 #include "store/Table.h"
 #include "store/TablePath.h"
@@ -128,6 +132,91 @@ qint64 bareRules(sqlite3* db, int kind)
     return rows;
 }
 
+// The year comparison of kind 1 written straight on SQLite over the two files: last year's
+// returns with trimmed match fields into an indexed table, the pairs by code and then by
+// name, and the one ordered answer; returns its rows.
+qint64 bareComparison(const QString& now, const QString& last)
+{
+    const YearComparison::Plan plan = YearComparison::plan(1);
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    auto run = [db](const QString& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "bare comparison failed: %s\n", error);
+            sqlite3_free(error);
+        }
+    };
+    run(u"ATTACH "_s + store::sqlQuote(now) + u" AS now; ATTACH "_s + store::sqlQuote(last) + u" AS prev"_s);
+    auto trimmed = [](const QString& e) { return u"nullif(trim("_s + e + u"),'')"_s; };
+    QString lastColumns = u"k,nm,m0,m1"_s,
+            lastValues
+        = u"qa01,"_s + trimmed(u"qa04"_s) + u',' + trimmed(u"qa03"_s) + u',' + trimmed(u"qa04"_s);
+    QString pairColumns = u"k,lk,how"_s, pairValues;
+    QStringList arms;
+    for (qsizetype i = 0; i < plan.figures.size(); ++i) {
+        const YearComparison::Figure& f = plan.figures[i];
+        lastColumns += u",v%1"_s.arg(i);
+        lastValues += u",ifnull("_s + f.field + u",0)"_s;
+        pairColumns += u",t%1,l%1"_s.arg(i);
+        pairValues += u",ifnull(t."_s + f.field + u",0),l.v%1"_s.arg(i);
+        const QString t = u"t%1"_s.arg(i), l = u"l%1"_s.arg(i), factor = QString::number(f.factor),
+                      base = QString::number(f.base);
+        arms.append(u"select k,lk,how,%1,%2,%3,null,1 from p where (%2*%3<0 or (abs(%2)>%4*abs(%3) and "
+                    u"abs(%2)>=%5) or "
+                    "(abs(%3)>%4*abs(%2) and abs(%3)>=%5))"_s.arg(i)
+                        .arg(t, l, factor, base));
+    }
+    run(u"CREATE TEMP TABLE l ("_s + lastColumns
+        + u"); CREATE INDEX l_k ON l(k); CREATE INDEX l_m0 ON l(m0); "
+          "CREATE INDEX l_m1 ON l(m1); CREATE TEMP TABLE p ("_s
+        + pairColumns + u"); CREATE INDEX p_k ON p(k); CREATE INDEX p_lk ON p(lk)"_s);
+    run(u"INSERT INTO l ("_s + lastColumns + u") SELECT "_s + lastValues + u" FROM prev.\"data\""_s);
+    run(u"INSERT INTO p ("_s + pairColumns + u") SELECT t.qa01,l.k,1"_s + pairValues
+        + u" FROM now.\"data\" t JOIN l ON l.m0="_s + trimmed(u"t.qa03"_s));
+    run(u"INSERT INTO p ("_s + pairColumns + u") SELECT t.qa01,l.k,2"_s + pairValues
+        + u" FROM now.\"data\" t JOIN l ON l.m1="_s + trimmed(u"t.qa04"_s)
+        + u" WHERE t.qa01 NOT IN (SELECT k FROM p) AND l.k NOT IN (SELECT lk FROM p)"_s);
+    arms.append(u"select qa01,null,null,-1,null,null,"_s + trimmed(u"qa04"_s)
+        + u",2 from now.\"data\" where qa01 not in (select k from p)"_s);
+    arms.append(u"select null,k,null,-1,null,null,nm,3 from l where k not in (select lk from p)"_s);
+    const QByteArray sql = (arms.join(u" union all "_s) + u" order by 8,1,2,4"_s).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    qint64 rows = 0;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+    } else {
+        std::fprintf(stderr, "bare comparison failed: %s\n", sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Last year's returns made from this year's, as a delivery folder holds them (no secondary
+// indexes): the last 5 % not yet there, one in 200 under another legal-person code (paired
+// by name), one in 500 under another code and name (gone, and new this year), one in 100
+// with a tenth of this year's total income.
+void makeLastYear(const QString& folder, int enterprises)
+{
+    QDir().mkpath(folder);
+    const QString last = folder + u"/kfq_1.db"_s;
+    store::Table::copyToNative(u"kfq_1.db"_s, last);
+    const QString t = u'"' + last + u'"';
+    auto exec = [](const QString& sql) {
+        store::Query q;
+        q.setSql(sql);
+        q.execSql();
+    };
+    const int kept = enterprises / 100 * 95;
+    exec(u"delete from "_s + t + u" where cast(qa01 as integer)>"_s + QString::number(kept));
+    exec(u"update "_s + t + u" set qa03='L'||substr(qa01,2) where cast(qa01 as integer)%200=7"_s);
+    exec(u"update "_s + t
+        + u" set qa03='G'||substr(qa01,2),qa04='上年'||qa04 where cast(qa01 as integer)%500=11"_s);
+    exec(u"update "_s + t + u" set qc05=qc05/10 where cast(qa01 as integer)%100=3"_s);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +273,28 @@ int main(int argc, char** argv)
     bench::print("check_bare_sqlite_failures", double(bareRows), "rows");
     std::printf("ratio check_fast_vs_bare_sqlite: %.3f\n", fast / sqlite);
     std::printf("ratio check_fast_vs_reference: %.3f\n", fast / reference);
+
+    {
+        const QString folder = QDir::current().filePath(u"last"_s);
+        makeLastYear(folder, enterprises);
+        YearComparison comparison;
+        timer.restart();
+        const YearComparison::Counts counts = comparison.run(1, folder);
+        const double compare = timer.elapsed() / 1000.0;
+        bench::print("compare_run", compare, "s");
+        bench::print("compare_by_code", counts.byMatch[0], "rows");
+        bench::print("compare_by_name", counts.byMatch[1], "rows");
+        bench::print("compare_new", counts.added, "rows");
+        bench::print("compare_gone", counts.gone, "rows");
+        bench::print("compare_changes", counts.changes, "rows");
+        timer.restart();
+        const qint64 bareRows
+            = bareComparison(store::resolveTablePath(u"kfq_1.db"_s), folder + u"/kfq_1.db"_s);
+        const double plain = timer.elapsed() / 1000.0;
+        bench::print("compare_bare_sqlite", plain, "s");
+        bench::print("compare_bare_sqlite_rows", double(bareRows), "rows");
+        std::printf("ratio compare_vs_sqlite: %.3f\n", compare / plain);
+    }
 
     DemoInstitutions::Options institutions;
     institutions.ventureFunds = institutions.industryBases = institutions.provincialZones = 5000;
