@@ -103,6 +103,7 @@ public:
         return true;
     }
     QString chooseDirectory(const QString&, const QString&) override { return {}; }
+    int chooseItem(const QString&, const QString&, const QStringList&, int) override { return -1; }
     void showModal(QWidget* window) override
     {
         window->show();

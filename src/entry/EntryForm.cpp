@@ -3,6 +3,7 @@
 #include "FieldPage.h"
 #include "exchange/Maintenance.h"
 #include "shell/ReportKinds.h"
+#include "store/ForeignTable.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
 #include "store/SqlTranslator.h"
@@ -1066,7 +1067,9 @@ void EntryForm::ToolButton9Click()
         entry::MergeKeys keys;
         keys.keyField = def.keyField;
         keys.subKeyField = def.subKeyField;
+        store::ForeignTable::takeCodePageDoubts();
         entry::checkMergeSource(dialog.fileName, keys);
+        if (offerCodePageChoice()) entry::checkMergeSource(dialog.fileName, keys);
         const bool empty = services().question(def.emptyQuestion, QString());
         source.setTableName(dialog.fileName);
         snapshotBeforeMerge();

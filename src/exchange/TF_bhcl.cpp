@@ -194,7 +194,7 @@ void TF_bhcl::FormActivate()
     BusyCursor busy;
     closeList();
     try {
-        const UploadImport::StageResult staged = UploadImport::stage(dir);
+        const UploadImport::StageResult staged = UploadImport::stage(dir, offerCodePageChoice);
         if (!staged.complete) {
             preparationFailed(
                 u"上报数据文件 %1 无法读取（%2），不能执行数据入库"_s.arg(staged.file, staged.reason),

@@ -166,9 +166,15 @@ void TF_db_tool::Button1Click()
     Table1.close();
     Table1.setTableName(dialog.fileName);
     store::ForeignTable::takeReadNotes(); // remarks of earlier reads are not this table's
+    store::ForeignTable::takeCodePageDoubts();
     try {
         BusyCursor busy;
         Table1.open();
+        if (offerCodePageChoice()) {
+            store::ForeignTable::takeReadNotes();
+            Table1.close();
+            Table1.open();
+        }
     } catch (...) {
         // The window stays as it was before the failing step.
         if (!previous.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "store/DirectSelect.h"
 #include "store/FieldDef.h"
+#include "store/ForeignTable.h"
 #include "store/Query.h"
 #include "store/ReplaceValues.h"
 #include "store/SqlTranslator.h"
@@ -68,7 +69,8 @@ QString UploadImport::listTable()
     return u"bhcl.DB"_s;
 }
 
-UploadImport::StageResult UploadImport::stage(const QString& deliveryDir)
+UploadImport::StageResult UploadImport::stage(
+    const QString& deliveryDir, const std::function<bool()>& chooseCodePage)
 {
     const QString tmp = store::resolveFilePath(u"tmp"_s);
     if (!QFileInfo(tmp).isDir()) throw StoreError(u"找不到目录 tmp，无法复制上报数据"_s);
@@ -84,9 +86,18 @@ UploadImport::StageResult UploadImport::stage(const QString& deliveryDir)
         if (!store::removeTableFiles(target))
             throw StoreError(u"无法替换上次留下的 %1"_s.arg(scratchTables()[i]));
         try {
-            if (store::formatOf(source) == store::TableFormat::Paradox) {
-                // Older software delivered Paradox tables; the renumbering and the merge
-                // write to the copy, so it is made a native table.
+            const store::TableFormat format = store::formatOf(source);
+            // Older software delivered Paradox tables; the renumbering and the merge
+            // write to the copy, so it is made a native table. So is a file read in a code
+            // page the user chose: a byte copy would be read in its own again.
+            bool convert = format == store::TableFormat::Paradox;
+            if (format != store::TableFormat::Native && chooseCodePage) {
+                store::ForeignTable::takeCodePageDoubts();
+                store::Table::verifyWhole(source);
+                if (chooseCodePage()) convert = true;
+            }
+            if (store::ForeignTable::codePageFor(source) != 0) convert = true;
+            if (convert) {
                 store::Table::copyToNative(source, target);
             } else {
                 if (!QFile::copy(source, target))

@@ -75,7 +75,9 @@ public:
     // earlier copies: native tables byte for byte, legacy Paradox tables as native copies.
     // Stops at the first file that cannot be read (the copies made before it stay). A
     // missing tmp folder throws store::StoreError.
-    static StageResult stage(const QString& deliveryDir);
+    // `chooseCodePage` (when given) is asked after a delivered dBase or Paradox file read with
+    // text its code page could not decode; true when the user chose one to read it in.
+    static StageResult stage(const QString& deliveryDir, const std::function<bool()>& chooseCodePage = {});
 
     // Empties the list and appends every row of the opened answer `rows`. Returns the rows.
     static int refillList(store::Dataset& rows);

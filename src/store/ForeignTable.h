@@ -8,6 +8,15 @@
 
 namespace store {
 
+// A table file whose text held bytes the code page it was read in could not decode: read in
+// another code page, it may be whole.
+struct CodePageDoubt
+{
+    QString path; // absolute
+    int codePage; // the one it was read in
+    bool declared; // whether the file named that code page (else GBK was assumed)
+};
+
 // A table file in an exchange format (dBase, text, legacy Paradox). The store keeps a
 // working copy of its rows in memory and writes every change through to the file at once,
 // so the file on disk always holds every stored row.
@@ -29,6 +38,12 @@ public:
     // Reads every exchange file in this code page instead of the one the file declares, for a
     // file whose mark is wrong (0: each file's own mark decides). Throws on an unknown code page.
     static void setCodePageOverride(int codePage);
+    // Reads this one file in `codePage` from now on, whatever it declares and whatever the
+    // override says: the user's choice for a file that does not read cleanly (0: undoes it).
+    static void setCodePageFor(const QString& path, int codePage);
+    static int codePageFor(const QString& path);
+    // The files read since the last call that held text their code page could not decode.
+    static QList<CodePageDoubt> takeCodePageDoubts();
     // What the reads since the last call had to say about values they could not read as
     // they stand (an invalid date read as empty, text with undecodable bytes), one line each.
     static QStringList takeReadNotes();

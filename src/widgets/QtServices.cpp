@@ -10,6 +10,7 @@
 #include <QFileIconProvider>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -226,6 +227,18 @@ bool QtServices::chooseFile(FileDialog& dialog)
 QString QtServices::chooseDirectory(const QString& title, const QString& startDir)
 {
     return QFileDialog::getExistingDirectory(dialogParent(), title, startDir, QFileDialog::ShowDirsOnly);
+}
+
+int QtServices::chooseItem(const QString& text, const QString& title, const QStringList& items, int current)
+{
+    QInputDialog box(dialogParent());
+    box.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    box.setLabelText(text);
+    box.setComboBoxItems(items);
+    box.setComboBoxEditable(false);
+    if (current >= 0 && current < items.size()) box.setTextValue(items[current]);
+    if (box.exec() != QDialog::Accepted) return -1;
+    return int(items.indexOf(box.textValue()));
 }
 
 void QtServices::showModal(QWidget* window)

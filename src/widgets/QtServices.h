@@ -11,6 +11,7 @@ public:
     void showException(const QString& message) override;
     bool chooseFile(FileDialog& dialog) override;
     QString chooseDirectory(const QString& title, const QString& startDir) override;
+    int chooseItem(const QString& text, const QString& title, const QStringList& items, int current) override;
     void showModal(QWidget* window) override;
     void showModeless(QWidget* window) override;
 

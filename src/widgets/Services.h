@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,9 @@ public:
     virtual bool chooseFile(FileDialog& dialog) = 0;
     // A directory; empty when cancelled.
     virtual QString chooseDirectory(const QString& title, const QString& startDir) = 0;
+    // One of `items`, `current` chosen at first; its index, or -1 when cancelled.
+    virtual int chooseItem(const QString& text, const QString& title, const QStringList& items, int current)
+        = 0;
     // Shows the window modally and returns when it has closed.
     virtual void showModal(QWidget* window) = 0;
     // Shows the window without blocking the others.
@@ -51,6 +55,11 @@ Services& services();
 QString programTitle();
 // What a print button says when the system has no printer.
 QString noPrinterText();
+
+// After table files from outside were read: for each that held text its code page could not
+// decode, asks which code page to read it in (GBK, Big5, UTF-8, the common Western, Cyrillic
+// and Thai pages). True when one was chosen: the caller reads the files again.
+bool offerCodePageChoice();
 
 // Runs one event handler. A store::StoreError (or any other std::exception) that escapes
 // it goes to the general error display; store::Abort ends it silently. Either way the

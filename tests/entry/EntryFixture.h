@@ -9,6 +9,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/SharedComponents.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -76,5 +77,20 @@ struct EntryFixture
     {
         sql(u"insert into \"kfq_5.db\" (id, qa01, qh00, xmmc, qh_one) values ('%1_%2','%1','%2','项目%2',1)"_s
                 .arg(number, seq));
+    }
+
+    // Makes a dBase table read as other systems write UTF-8: no language mark, and each ASCII
+    // `placeholder` in its rows replaced by `text` (its UTF-8 bytes, padded with spaces).
+    static void recodeAsUnmarkedUtf8(const QString& path, const QByteArray& placeholder, const QString& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const QByteArray utf8 = text.toUtf8();
+        QVERIFY(utf8.size() <= placeholder.size() && bytes.contains(placeholder));
+        bytes[29] = 0;
+        bytes.replace(placeholder, utf8.leftJustified(placeholder.size(), ' '));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 };

@@ -5,6 +5,8 @@
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
 #include "shell/ReportKinds.h"
+#include "store/ForeignTable.h"
+#include "store/Table.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 #include "widgets/DbStatusBar.h"
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void deleteWhileInserting();
     void dataAppend_data();
     void dataAppend();
+    void dataAppendInAnotherCodePage();
     void locatedOpening_data();
     void locatedOpening();
     void memoEnterMovesOn();
@@ -336,6 +339,42 @@ void TestSingleTableWindows::dataAppend()
     fx->fake.setNextAnswer(true);
     w->button(Action::Merge)->click();
     QCOMPARE(EntryFixture::column(sorted.arg(u"id"_s, k.table)), (QStringList { k.number2, third }));
+}
+
+// A source from another system, in UTF-8 and without a mark: the user picks the page before
+// anything is merged, and the names arrive as they were written.
+void TestSingleTableWindows::dataAppendInAnotherCodePage()
+{
+    const Kind k = kindOf(6);
+    addRow(k, k.number, u"甲"_s);
+    store::TableSchema schema;
+    {
+        store::Table office;
+        office.setTableName(k.table);
+        office.open();
+        schema = office.schema();
+    }
+    schema.indexes.clear();
+    QDir().mkpath(u"in"_s);
+    const QString in = u"in/tzjg.dbf"_s;
+    {
+        QVariantList values(schema.fields.size());
+        values[schema.fieldIndex(u"id"_s)] = k.number2;
+        values[schema.fieldIndex(k.key)] = k.number2;
+        values[schema.fieldIndex(k.name)] = u"PLACEHOLDER-1"_s;
+        store::ForeignTable::create(in, store::TableFormat::Dbase, schema)->append(values);
+    }
+    EntryFixture::recodeAsUnmarkedUtf8(in, "PLACEHOLDER-1", u"创投乙 ä"_s);
+    open(k);
+    fx->fake.setNextFileName(in);
+    fx->fake.setNextChoice(1); // UTF-8
+    fx->fake.setNextAnswer(false);
+    w->button(Action::Merge)->click();
+    QCOMPARE(fx->fake.exceptions(), QStringList());
+    QCOMPARE(fx->fake.eventsOf(FakeServices::Kind::Choice).size(), 1);
+    QCOMPARE(EntryFixture::column(u"select %1 from \"%2\" order by code"_s.arg(k.name, k.table)),
+        (QStringList { u"甲"_s, u"创投乙 ä"_s }));
+    store::ForeignTable::setCodePageFor(in, 0);
 }
 
 void TestSingleTableWindows::locatedOpening_data()

@@ -9,6 +9,7 @@
 #include "widgets/LocateDialogs.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -330,6 +331,48 @@ private Q_SLOTS:
         runSql(u"select * from \"kfq_1.db\""_s);
         QCOMPARE(fx->fake.eventsOf(Kind::Message).size(), 2);
         QCOMPARE(fx->fake.exceptions(), QStringList());
+    }
+
+    // A table from outside that declares no code page and does not read as GBK: the user
+    // picks the page it was written in, or keeps what GBK gave with the usual remarks.
+    void codePageChosenForATable_data()
+    {
+        QTest::addColumn<int>("choice"); // -1: cancelled
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("UTF-8 chosen") << 1 << u"高新区 ä"_s << 0;
+        QTest::newRow("cancelled") << -1 << QString() << 1;
+    }
+    void codePageChosenForATable()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, name);
+        QFETCH(int, warnings);
+        const QString path = fx->dir.filePath(u"outside.dbf"_s);
+        store::TableSchema schema;
+        schema.fields = { { u"NAME"_s, store::FieldType::Text, 20, 0 } };
+        store::ForeignTable::create(path, store::TableFormat::Dbase, schema)->append({ u"PLACEHOLDER-1"_s });
+        EntryFixture::recodeAsUnmarkedUtf8(path, "PLACEHOLDER-1", u"高新区 ä"_s);
+
+        fx->fake.setNextChoice(choice);
+        openTable(u"outside.dbf"_s);
+        const QList<FakeServices::Event> asked = fx->fake.eventsOf(Kind::Choice);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(QDir::toNativeSeparators(path))
+                && asked[0].text.contains(u"没有声明代码页"_s),
+            qPrintable(asked[0].text));
+        // GBK failed, so it is not offered again; the list leads with the Chinese pages.
+        QVERIFY(asked[0].items.value(0).startsWith(u"950"_s));
+        QVERIFY(asked[0].items.value(1).startsWith(u"65001"_s));
+        QVERIFY(!asked[0].items.join(u'|').contains(u"936"_s));
+        if (!name.isEmpty()) QCOMPARE(w->Table1.fieldByName(u"NAME"_s).value().toString(), name);
+        QCOMPARE(fx->fake.eventsOf(Kind::Message).size(), warnings);
+        QCOMPARE(fx->fake.exceptions(), QStringList());
+        // Read once more, a choice stands and is not asked again; a cancel asks again.
+        if (choice < 0) fx->fake.setNextChoice(-1);
+        openTable(u"outside.dbf"_s);
+        QCOMPARE(fx->fake.eventsOf(Kind::Choice).size(), choice < 0 ? 2 : 1);
+        store::ForeignTable::setCodePageFor(path, 0);
     }
 
     void paradoxTableIsReadOnly()

@@ -1,6 +1,8 @@
 #include "ExchangeFixture.h"
 
+#include "store/ForeignTable.h"
 #include "store/TablePath.h"
+#include "widgets/Services.h"
 
 #include <memory>
 
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void stageStops();
     void stageNeedsTmp();
     void stageParadox();
+    void stageInAnotherCodePage_data();
+    void stageInAnotherCodePage();
     void listInDeliveredOrder();
     void renumber_data();
     void renumber();
@@ -157,6 +161,49 @@ void TestUploadImport::stageParadox()
     QCOMPARE(UploadImport::renumber(edited({ u"0=000017"_s })), 1);
     QCOMPARE(ExchangeFixture::column(u"select qa01 from \"tmp\\kfq_2.db\" order by id"_s),
         (QStringList { u"000017"_s, u"000008"_s }));
+}
+
+void TestUploadImport::stageInAnotherCodePage_data()
+{
+    QTest::addColumn<int>("choice"); // -1: cancelled
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Windows Cyrillic chosen") << 5 << u"Мир"_s;
+    QTest::newRow("cancelled: read as GBK") << -1 << QString();
+}
+
+// Enterprises delivered by older software as Paradox 3, whose header names no code page,
+// written in Windows Cyrillic: the user picks the page, and the staged copy holds the names as
+// written, for the renumbering and the merge.
+void TestUploadImport::stageInAnotherCodePage()
+{
+    SKIP_WITHOUT_LINUX_PEER("px_fixture_gen (pxlib)");
+    QFETCH(int, choice);
+    QFETCH(QString, name);
+    QVERIFY(store::removeTableFiles(u"in/kfq_1.db"_s));
+    QProcess gen;
+    gen.start(QStringLiteral(PX_FIXTURE_GEN), { u"in/kfq_1.db"_s, u"30"_s, u"1251"_s });
+    QVERIFY(gen.waitForStarted());
+    gen.write(
+        u"Id:A9\tQA01:A6\tQA03:A10\tQA04:A40\tQa_one:S\n000009\t000009\t90000000-9\tМир\t1\n"_s.toUtf8());
+    gen.closeWriteChannel();
+    QVERIFY(gen.waitForFinished());
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+
+    fx->fake.setNextChoice(choice);
+    const auto r = UploadImport::stage(u"in"_s, offerCodePageChoice);
+    QVERIFY2(r.complete, qPrintable(r.file + u' ' + r.reason));
+    const QList<FakeServices::Event> asked = fx->fake.eventsOf(FakeServices::Kind::Choice);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].text.contains(u"kfq_1.db"_s), qPrintable(asked[0].text));
+    QVERIFY(asked[0].items.value(5).startsWith(u"1251"_s));
+    UploadImport::fillListFromStage();
+    const QList<ListRow> rows = listRows();
+    QCOMPARE(rows.size(), 1);
+    if (!name.isEmpty())
+        QCOMPARE(rows[0].name, name);
+    else
+        QVERIFY(rows[0].name.contains(QChar(0xFFFD)));
+    store::ForeignTable::setCodePageFor(u"in/kfq_1.db"_s, 0);
 }
 
 void TestUploadImport::listInDeliveredOrder()

@@ -19,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace formats_test;
+using store::CodePageDoubt;
 using store::FieldType;
 using store::ForeignTable;
 using store::TableFormat;
@@ -319,6 +320,8 @@ private Q_SLOTS:
     void missingMemoFile();
     void codePageFromCpgFile_data();
     void codePageFromCpgFile();
+    void codePageChosenForAFile_data();
+    void codePageChosenForAFile();
     void paradoxFromPxlib_data();
     void paradoxFromPxlib();
     void paradoxDeclaringUtf8();
@@ -333,6 +336,7 @@ private:
 void TestPeerTables::init()
 {
     ForeignTable::takeReadNotes();
+    ForeignTable::takeCodePageDoubts();
     ForeignTable::setCodePageOverride(0);
 }
 
@@ -535,6 +539,69 @@ void TestPeerTables::codePageFromCpgFile()
     QVERIFY(writeBytes(m_dir.filePath(u"cpg%1.cpg"_s.arg(n)), cpg));
     compareRows(*ForeignTable::open(path, TableFormat::Dbase), { { text } });
     QCOMPARE(ForeignTable::takeReadNotes().isEmpty(), clean);
+}
+
+void TestPeerTables::codePageChosenForAFile_data()
+{
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("doubtedPage"); // 0: the file reads cleanly, nothing to choose
+    QTest::addColumn<bool>("declared");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("text");
+    const QByteArray utf8 = u"高新区 ä"_s.toUtf8();
+    QTest::newRow("UTF-8, no mark") << 0x00 << utf8 << 936 << false << 65001 << u"高新区 ä"_s;
+    QTest::newRow("Windows Cyrillic, no mark")
+        << 0x00 << QByteArray("\xCC\xE8\xF0") << 936 << false << 1251 << u"Мир"_s;
+    QTest::newRow("marked UTF-8 but GBK")
+        << 0xF0 << QByteArray("\xB8\xDF\xD0\xC2") << 65001 << true << 936 << u"高新"_s;
+    QTest::newRow("GBK, clean") << 0x7A << QByteArray("\xB8\xDF") << 0 << true << 0 << u"高"_s;
+}
+
+// The user's choice for one file that did not read cleanly: the read says which file and in
+// which page, the choice reads it right, and other files keep their own marks.
+void TestPeerTables::codePageChosenForAFile()
+{
+    QFETCH(int, mark);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, doubtedPage);
+    QFETCH(bool, declared);
+    QFETCH(int, chosen);
+    QFETCH(QString, text);
+    static int n = 0;
+    const QString path = m_dir.filePath(u"chosen%1.dbf"_s.arg(++n));
+    const QString other = m_dir.filePath(u"other%1.dbf"_s.arg(n));
+    const QByteArray gbk = dbfFile(
+        0x03, 0x00, { { "NAME", 'C', 20 } }, { " " + QByteArray("\xB8\xDF").leftJustified(20, ' ') });
+    QVERIFY(writeBytes(
+        path, dbfFile(0x03, quint8(mark), { { "NAME", 'C', 20 } }, { " " + bytes.leftJustified(20, ' ') })));
+    QVERIFY(writeBytes(other, gbk));
+
+    readRows(*ForeignTable::open(path, TableFormat::Dbase));
+    const QList<CodePageDoubt> doubts = ForeignTable::takeCodePageDoubts();
+    if (doubtedPage == 0) {
+        QVERIFY(doubts.isEmpty());
+        return;
+    }
+    QCOMPARE(doubts.size(), 1);
+    QCOMPARE(doubts[0].path, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(doubts[0].codePage, doubtedPage);
+    QCOMPARE(doubts[0].declared, declared);
+
+    // The choice goes before the file's mark and before the command line's page.
+    ForeignTable::setCodePageOverride(1252);
+    ForeignTable::setCodePageFor(path, chosen);
+    ForeignTable::takeReadNotes();
+    compareRows(*ForeignTable::open(path, TableFormat::Dbase), { { text } });
+    QCOMPARE(ForeignTable::takeReadNotes(), QStringList());
+    QVERIFY(ForeignTable::takeCodePageDoubts().isEmpty());
+    ForeignTable::setCodePageOverride(0);
+    compareRows(*ForeignTable::open(other, TableFormat::Dbase), { { u"高"_s } });
+
+    ForeignTable::setCodePageFor(path, 0);
+    readRows(*ForeignTable::open(path, TableFormat::Dbase));
+    QCOMPARE(ForeignTable::takeCodePageDoubts().size(), 1);
+    QCOMPARE(storeErrorOf([&] { ForeignTable::setCodePageFor(path, 12345); }), u"不支持代码页 12345"_s);
 }
 
 void TestPeerTables::paradoxFromPxlib_data()

@@ -40,6 +40,11 @@ void FakeServices::setNextDirectory(const QString& dir)
     m_dirs.enqueue(dir);
 }
 
+void FakeServices::setNextChoice(int index)
+{
+    m_choices.enqueue(index);
+}
+
 QList<FakeServices::Event> FakeServices::eventsOf(Kind kind) const
 {
     QList<Event> list;
@@ -70,6 +75,7 @@ void FakeServices::clear()
     m_answers.clear();
     m_files.clear();
     m_dirs.clear();
+    m_choices.clear();
     m_unscripted = 0;
 }
 
@@ -127,6 +133,20 @@ QString FakeServices::chooseDirectory(const QString& title, const QString& start
         dir = m_dirs.dequeue();
     m_events << Event { Kind::Directory, dir, title };
     return dir;
+}
+
+int FakeServices::chooseItem(const QString& text, const QString& title, const QStringList& items, int current)
+{
+    Event e { Kind::Choice, text, title };
+    // The list as the user sees it: the item chosen at first leads.
+    e.items = items;
+    if (current > 0 && current < items.size()) e.items.move(current, 0);
+    m_events << e;
+    if (m_choices.isEmpty()) {
+        ++m_unscripted;
+        return -1;
+    }
+    return m_choices.dequeue();
 }
 
 void FakeServices::showModal(QWidget* window)

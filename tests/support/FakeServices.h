@@ -17,7 +17,7 @@
 class FakeServices : public Services
 {
 public:
-    enum class Kind { Question, Message, Exception, OpenFile, SaveFile, Directory, Modal, Modeless };
+    enum class Kind { Question, Message, Exception, OpenFile, SaveFile, Directory, Choice, Modal, Modeless };
 
     struct Event
     {
@@ -27,6 +27,7 @@ public:
         MessageKind messageKind = MessageKind::Plain;
         FileDialog dialog {}; // for file choosers: the request as the window made it
         QPointer<QWidget> window {}; // for modal and modeless showing
+        QStringList items {}; // for a choice: what was offered, the first chosen at first
     };
 
     FakeServices();
@@ -38,6 +39,7 @@ public:
     void setNextAnswer(bool yes);
     void setNextFileName(const QString& fileName, int filterIndex = -1); // empty name: cancel
     void setNextDirectory(const QString& dir); // empty: cancel
+    void setNextChoice(int index); // -1: cancel
     // Called while a window is "shown modally"; it may act on the window. Without it the
     // window is shown and left open, and showModal returns at once. A check that fails in
     // it, or an exception that leaves it, fails the running test.
@@ -55,6 +57,7 @@ public:
     void showException(const QString& message) override;
     bool chooseFile(FileDialog& dialog) override;
     QString chooseDirectory(const QString& title, const QString& startDir) override;
+    int chooseItem(const QString& text, const QString& title, const QStringList& items, int current) override;
     void showModal(QWidget* window) override;
     void showModeless(QWidget* window) override;
 
@@ -70,6 +73,7 @@ private:
     QQueue<bool> m_answers;
     QQueue<FileAnswer> m_files;
     QQueue<QString> m_dirs;
+    QQueue<int> m_choices;
     std::function<void(QWidget*)> m_modalHandler;
     int m_unscripted = 0;
 };

@@ -286,7 +286,8 @@ void DbfTable::readHeader()
     const qsizetype available = header.size();
 
     // The code page first: field names are in it too.
-    m_codePage = codePageOverride();
+    m_codePage = codePageChosenFor(m_path);
+    if (!m_codePage) m_codePage = codePageOverride();
     if (!m_codePage) m_codePage = codePageOfDbaseMark(m_language);
     if (!m_codePage && m_language == 0) m_codePage = codePageOfCpg(companionPath(m_path, u"cpg"_s));
     if (!m_codePage && level7 && available >= fieldsAt) {
@@ -304,6 +305,7 @@ void DbfTable::readHeader()
             publishNote(u"dBase 表 %1 的语言驱动字节 0x%2 未知，按 GBK (代码页 936) 读取"_s.arg(m_name).arg(
                 uint(m_language), 2, 16, QChar(u'0')));
         m_codePage = 936;
+        m_codePageAssumed = true;
     }
     m_codec = TextCodec(m_codePage);
 
@@ -521,6 +523,7 @@ void DbfTable::readAll(const std::function<void(qint64 recno, const QVariantList
     if (m_memoMissing)
         publishNote(
             u"dBase 表 %1 的备注文件 %2 不存在，备注字段按空值读出"_s.arg(m_name, displayName(m_memoPath)));
+    if (notes.hasUndecodable()) publishCodePageDoubt(m_path, m_codePage, !m_codePageAssumed);
     notes.publish(u"dBase 表 "_s + m_name, m_codePage);
 }
 

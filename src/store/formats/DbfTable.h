@@ -106,6 +106,7 @@ private:
     QList<Column> m_columns;
     TableSchema m_schema;
     int m_codePage = 936;
+    bool m_codePageAssumed = false; // neither the file nor the user named one
     int m_nullFlagsOffset = -1;
     int m_nullFlagsLength = 0;
     mutable TextCodec m_codec;

@@ -39,6 +39,21 @@ void ForeignTable::rewrite(const QList<QVariantList>& rows)
     });
 }
 
+void ForeignTable::setCodePageFor(const QString& path, int codePage)
+{
+    formats::chooseCodePageFor(path, codePage);
+}
+
+int ForeignTable::codePageFor(const QString& path)
+{
+    return formats::codePageChosenFor(path);
+}
+
+QList<CodePageDoubt> ForeignTable::takeCodePageDoubts()
+{
+    return formats::takeCodePageDoubts();
+}
+
 QStringList ForeignTable::takeReadNotes()
 {
     return formats::takePublishedNotes();

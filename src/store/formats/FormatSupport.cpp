@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <bit>
@@ -23,6 +24,8 @@ namespace store::formats {
 namespace {
 
 int g_codePageOverride = 0;
+QHash<QString, int> g_chosenCodePages;
+QList<CodePageDoubt> g_doubts;
 QStringList g_notes;
 constexpr qsizetype MaxNotes = 200;
 constexpr qsizetype RowsNamed = 10;
@@ -167,6 +170,49 @@ void setCodePageOverride(int codePage)
     g_codePageOverride = codePage;
 }
 
+namespace {
+
+// One key per file however its name was written; NTFS matches names without regard to case.
+QString fileKey(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+    return absolute.toCaseFolded();
+#else
+    return absolute;
+#endif
+}
+
+} // namespace
+
+int codePageChosenFor(const QString& path)
+{
+    return g_chosenCodePages.isEmpty() ? 0 : g_chosenCodePages.value(fileKey(path));
+}
+
+void chooseCodePageFor(const QString& path, int codePage)
+{
+    if (codePage == 0) {
+        g_chosenCodePages.remove(fileKey(path));
+        return;
+    }
+    if (!isKnownCodePage(codePage)) throw StoreError(u"不支持代码页 %1"_s.arg(codePage));
+    g_chosenCodePages.insert(fileKey(path), codePage);
+}
+
+void publishCodePageDoubt(const QString& path, int codePage, bool declared)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const CodePageDoubt& d : std::as_const(g_doubts))
+        if (d.path == absolute && d.codePage == codePage) return;
+    if (g_doubts.size() < MaxNotes) g_doubts.append({ absolute, codePage, declared });
+}
+
+QList<CodePageDoubt> takeCodePageDoubts()
+{
+    return std::exchange(g_doubts, {});
+}
+
 void publishNote(const QString& note)
 {
     g_notes.append(note);
@@ -191,6 +237,13 @@ void ReadNotes::add(Kind kind, const QString& field, qint64 recno)
         ++entry->count;
         if (entry->rows.size() < RowsNamed) entry->rows.append(recno);
     }
+}
+
+bool ReadNotes::hasUndecodable() const
+{
+    for (const Entry& e : m_entries)
+        if (e.kind == Undecodable) return true;
+    return false;
 }
 
 void ReadNotes::publish(const QString& table, int codePage)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../CodePage.h"
+#include "../ForeignTable.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -62,6 +63,12 @@ bool isKnownCodePage(int codePage);
 // The code page every exchange file is read in when set (0: each file's own mark decides).
 int codePageOverride();
 void setCodePageOverride(int codePage);
+// The code page the user chose for this one file (0: none); it goes before every override.
+int codePageChosenFor(const QString& path);
+void chooseCodePageFor(const QString& path, int codePage);
+// A file read with text its code page could not decode, kept until someone takes it.
+void publishCodePageDoubt(const QString& path, int codePage, bool declared);
+QList<CodePageDoubt> takeCodePageDoubts();
 
 // Remarks from reading exchange files (rows with an invalid date, text with undecodable
 // bytes), kept until someone takes them; the oldest are dropped past a few hundred.
@@ -77,6 +84,7 @@ public:
     void add(Kind kind, const QString& field, qint64 recno);
     // `table` begins each note ("dBase 表 x.dbf"); `codePage` names the code page for undecodable text.
     void publish(const QString& table, int codePage);
+    bool hasUndecodable() const;
 
 private:
     struct Entry

@@ -68,6 +68,7 @@ private:
     quint8 m_version = 0;
     quint32 m_key = 0; // encryption; 0 when not encrypted
     int m_codePage = 936;
+    bool m_codePageAssumed = false; // neither the file nor the user named one
     QList<Column> m_columns;
     TableSchema m_schema;
     TextCodec m_codec;
