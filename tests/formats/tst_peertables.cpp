@@ -325,6 +325,8 @@ private Q_SLOTS:
     void paradoxFromPxlib_data();
     void paradoxFromPxlib();
     void paradoxDeclaringUtf8();
+    void paradoxBcdFirstByte_data();
+    void paradoxBcdFirstByte();
     void paradoxLastBlock();
     void paradox3HeaderOfAnySize();
     void veltoSql();
@@ -673,6 +675,39 @@ void TestPeerTables::paradoxDeclaringUtf8()
     QVERIFY(writeBytes(path, bytes));
     compareRows(*ForeignTable::open(path, TableFormat::Paradox), { { u"高新区 ä"_s } });
     QVERIFY(ForeignTable::takeReadNotes().isEmpty());
+}
+
+void TestPeerTables::paradoxBcdFirstByte_data()
+{
+    QTest::addColumn<int>("positive"); // first byte of 0.123, both fields
+    QTest::addColumn<int>("negative"); // first byte of -0.123
+    QTest::newRow("pxlib: sign, 0x40 and the decimals") << -1 << -1;
+    QTest::newRow("sign and decimals, negative inverted whole") << 0xA0 << 0x5F;
+    QTest::newRow("sign only") << 0x80 << 0x00;
+}
+
+// Only the header says where the point goes: what else the first byte of a value holds
+// differs between writers, and values read wrong when it was trusted.
+void TestPeerTables::paradoxBcdFirstByte()
+{
+    SKIP_WITHOUT_LINUX_PEER("px_fixture_gen (pxlib)");
+    QFETCH(int, positive);
+    QFETCH(int, negative);
+    static int n = 0;
+    const QString path = m_dir.filePath(u"bcd%1.db"_s.arg(++n));
+    const Rows rows { { 0.123, 0.123 }, { -0.123, -0.123 }, { 0.9999, 0.9999 } };
+    writeParadox(path, 70, u"B32:#32\tB4:#4"_s, rows);
+    QByteArray bytes = readBytes(path);
+    const qsizetype block = qsizetype(quint8(bytes[2])) | qsizetype(quint8(bytes[3])) << 8;
+    for (int r = 0; r < 3; ++r) {
+        for (int f = 0; f < 2; ++f) {
+            const qsizetype at = block + 6 + r * 34 + f * 17;
+            const int first = r == 1 ? negative : positive;
+            if (first >= 0) bytes[at] = char(first);
+        }
+    }
+    QVERIFY(writeBytes(path, bytes));
+    compareRows(*ForeignTable::open(path, TableFormat::Paradox), rows);
 }
 
 void TestPeerTables::paradoxLastBlock()
