@@ -5,8 +5,8 @@
 // list and the service-enterprise list filled and laid out; a 100,000-row list laid out;
 // the summary and the first page of each list drawn into a PDF. Prints `name: value unit`
 // lines; asserts nothing.
-#include "check/Printout.h"
 #include "demo/DemoData.h"
+#include "print/Printout.h"
 #include "query/ExportResult.h"
 #include "reports/ReportForms.h"
 #include "reports/ReportSummaries.h"

@@ -1,6 +1,6 @@
 #include "Cli.h"
 
-#include "check/Printout.h"
+#include "print/Printout.h"
 #include "reports/ReportPrinter.h"
 #include "widgets/Fonts.h"
 
