@@ -6,6 +6,7 @@
 // the summary and the first page of each list drawn into a PDF. Prints `name: value unit`
 // lines; asserts nothing.
 #include "demo/DemoData.h"
+#include "print/Fonts.h"
 #include "print/Printout.h"
 #include "query/ExportResult.h"
 #include "reports/ReportForms.h"
@@ -13,7 +14,6 @@
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
-#include "widgets/Fonts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
+#include "print/Fonts.h"
 #include "shell/ReportKinds.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 #include "widgets/DbStatusBar.h"
-#include "widgets/Fonts.h"
 #include "widgets/LocateDialogs.h"
 #include "widgets/WindowRegistry.h"
 

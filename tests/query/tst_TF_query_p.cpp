@@ -2,9 +2,9 @@
 #include "PdfText.h"
 #include "QueryFixture.h"
 #include "WorkDir.h"
+#include "print/Fonts.h"
 #include "query/TF_bt_p.h"
 #include "query/TF_query_p.h"
-#include "widgets/Fonts.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QCheckBox>

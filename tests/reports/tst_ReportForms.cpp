@@ -2,10 +2,10 @@
 #include "ReportFixture.h"
 #include "WorkDir.h"
 #include "cli/Cli.h"
+#include "print/Fonts.h"
 #include "print/Printout.h"
 #include "reports/ReportPrinter.h"
 #include "shell/WorkDirSetup.h"
-#include "widgets/Fonts.h"
 
 #include <QDir>
 #include <QFile>
