@@ -4,7 +4,7 @@
 #include "demo/DemoData.h"
 #include "print/Fonts.h"
 #include "query/TF_query.h"
-#include "query/TF_query_p.h"
+#include "query/TF_query_print.h"
 #include "shell/WorkDirSetup.h"
 #include "widgets/AppState.h"
 #include "widgets/DbGrid.h"

@@ -3,8 +3,8 @@
 #include "QueryFixture.h"
 #include "WorkDir.h"
 #include "print/Fonts.h"
-#include "query/TF_bt_p.h"
-#include "query/TF_query_p.h"
+#include "query/TF_bt_print.h"
+#include "query/TF_query_print.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "TF_check_p.h"
+#include "TF_check_print.h"
 
 #include "print/PrintOutput.h"
 #include "store/ScopeGuard.h"
