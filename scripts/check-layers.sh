@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails on an include between the libraries under src/ that cmake/layers.txt does not allow,
-# on SQLite outside the store and on another library's private parts (a detail/ folder).
+# on SQLite outside the store and on another library's private parts (a detail/ folder or a
+# header named *_p.h).
 # Usage: scripts/check-layers.sh [ROOT]   (ROOT: a tree with src/ and cmake/layers.txt)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -48,7 +49,7 @@ BEGIN {
     target = path; sub(/\/.*$/, "", target)
     if (!(target in known) || path == target) next
     if (target == lib) next
-    if (path ~ /\/detail\//) { print where ": " lib " may not use the private part " path; next }
+    if (path ~ /\/detail\// || path ~ /_p\.h$/) { print where ": " lib " may not use the private part " path; next }
     if ((lib SUBSEP target) in allowed) next
     if ((lib SUBSEP path) in except) { used[lib SUBSEP path] = 1; next }
     print where ": " lib " may not include " path

@@ -20,6 +20,8 @@ cases=(
   'relative path out of the library|widgets/A.cpp|#include "../check/Run.h"|1'
   'indented directive|widgets/A.h|  #  include "check/Run.h"|1'
   'another library'"'"'s private part|check/A.cpp|#include "store/detail/Engine.h"|1'
+  'another library'"'"'s private header|check/A.cpp|#include "widgets/Grid_p.h"|1'
+  'its own private header|widgets/A.cpp|#include "widgets/Grid_p.h"|0'
   'SQLite above the store|check/A.cpp|#include <sqlite3.h>|1'
   'SQLite in the store|store/A.cpp|#include <sqlite3.h>|0'
 )
