@@ -196,10 +196,10 @@ int main(int argc, char** argv)
     print(
         "revenue_list_rows",
         [] {
-            store::Table t;
-            t.setTableName(u"dqy.db"_s);
-            t.open();
-            return t.recordCount();
+            store::Table list;
+            list.setTableName(u"dqy.db"_s);
+            list.open();
+            return list.recordCount();
         }(),
         "rows");
     print("revenue_list_pages", pages, "pages");

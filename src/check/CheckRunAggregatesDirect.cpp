@@ -134,12 +134,12 @@ bool CheckRun::aggregateRulesDirect(const CatalogueRow& row, const QList<Rule>& 
                     + r.fieldValue + u')'))
                 return false;
             std::vector<int> all;
-            QStringList declared;
+            QStringList ruleTypes;
             for (int i = 0; i < direct.columnCount(); ++i) {
                 all.push_back(i);
-                declared.append(direct.columnDeclType(i));
+                ruleTypes.append(direct.columnDeclType(i));
             }
-            KeptRows kept(direct, declared);
+            KeptRows kept(direct, ruleTypes);
             while (direct.step())
                 kept.add(all);
             direct.finish();
