@@ -14,11 +14,11 @@
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
+#include "print/Fonts.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "widgets/DbGrid.h"
-#include "widgets/Fonts.h"
 #include "widgets/SharedComponents.h"
 
 #include <QApplication>

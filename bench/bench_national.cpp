@@ -10,11 +10,11 @@
 #include "demo/DemoNationalProjects.h"
 #include "entry/TF_gjwsb.h"
 #include "entry/TF_gjxm.h"
+#include "print/Fonts.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/TablePath.h"
-#include "widgets/Fonts.h"
 #include "widgets/SharedComponents.h"
 
 #include <QApplication>

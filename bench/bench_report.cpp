@@ -5,15 +5,15 @@
 // list and the service-enterprise list filled and laid out; a 100,000-row list laid out;
 // the summary and the first page of each list drawn into a PDF. Prints `name: value unit`
 // lines; asserts nothing.
-#include "check/Printout.h"
 #include "demo/DemoData.h"
+#include "print/Fonts.h"
+#include "print/Printout.h"
 #include "query/ExportResult.h"
 #include "reports/ReportForms.h"
 #include "reports/ReportSummaries.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
-#include "widgets/Fonts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -196,10 +196,10 @@ int main(int argc, char** argv)
     print(
         "revenue_list_rows",
         [] {
-            store::Table t;
-            t.setTableName(u"dqy.db"_s);
-            t.open();
-            return t.recordCount();
+            store::Table list;
+            list.setTableName(u"dqy.db"_s);
+            list.open();
+            return list.recordCount();
         }(),
         "rows");
     print("revenue_list_pages", pages, "pages");

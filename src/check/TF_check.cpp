@@ -1,6 +1,6 @@
 #include "TF_check.h"
 
-#include "TF_check_p.h"
+#include "TF_check_print.h"
 #include "YearComparison.h"
 
 #include "shell/ReportKinds.h"

@@ -1,8 +1,8 @@
 #include "Cli.h"
 
-#include "check/Printout.h"
+#include "print/Fonts.h"
+#include "print/Printout.h"
 #include "reports/ReportPrinter.h"
-#include "widgets/Fonts.h"
 
 #include <QDir>
 

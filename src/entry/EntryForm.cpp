@@ -1441,7 +1441,6 @@ void EntryForm::mergeFromFile(store::Table& target, store::Table& source)
     int di = -1;
     for (int i = 0; i < detailCount(); ++i)
         if (&detailTable(i) == &target) di = i;
-    const EntryTable& def = di < 0 ? m_def.master : detail(di).def;
     const EntryPolicy& policy = m_def.policy;
     // The controls and the other tables' links stay off for the run: following every
     // merged row on screen would cost more than storing it.
@@ -1563,8 +1562,8 @@ bool EntryForm::handleEnter(QWidget* focus)
             nextColumn(DBGrid1);
         } else {
             DBGrid1->setFocus();
-            const QModelIndex current = DBGrid1->currentIndex();
-            const int row = current.isValid() ? current.row() : 0;
+            const QModelIndex cell = DBGrid1->currentIndex();
+            const int row = cell.isValid() ? cell.row() : 0;
             if (row + 1 < DBGrid1->datasetModel()->rowCount())
                 DBGrid1->setCurrentIndex(
                     DBGrid1->datasetModel()->index(row + 1, qMax(0, DBGrid1->firstEditableColumn())));

@@ -3,7 +3,7 @@
 #include "DbNavigator.h"
 #include "WindowParts.h"
 #include "query/ExportResult.h"
-#include "query/TF_query_p.h"
+#include "query/TF_query_print.h"
 #include "store/ForeignTable.h"
 #include "widgets/AppState.h"
 #include "widgets/BusyCursor.h"

@@ -2,7 +2,7 @@
 
 #include "ExportResult.h"
 #include "GridColumns.h"
-#include "TF_query_p.h"
+#include "TF_query_print.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "check/BandedReport.h"
+#include "print/BandedReport.h"
 #include "store/Table.h"
 
 // A printed form over one table. It opens its table just before it prints (open()), reads

@@ -3,8 +3,8 @@
 #include "ReportSummaries.h"
 #include "store/ScopeGuard.h"
 
-#include "check/CheckPrintout.h"
-#include "check/Printout.h"
+#include "print/CheckPrintout.h"
+#include "print/Printout.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "TF_report.h"
 
-#include "check/PrintOutput.h"
-#include "check/Printout.h"
+#include "print/PrintOutput.h"
+#include "print/Printout.h"
 #include "widgets/AppState.h"
 #include "widgets/Services.h"
 

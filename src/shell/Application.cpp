@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "widgets/Fonts.h"
+#include "print/Fonts.h"
 #include "widgets/QtServices.h"
 #include "widgets/Services.h"
 

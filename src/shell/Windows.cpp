@@ -3,7 +3,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include "check/TF_check.h"
-#include "check/TF_check_p.h"
+#include "check/TF_check_print.h"
 #include "entry/TF_dxkjy.h"
 #include "entry/TF_fhq.h"
 #include "entry/TF_gjwsb.h"
@@ -16,9 +16,9 @@
 #include "exchange/TF_bhcl.h"
 #include "exchange/TF_db_tool.h"
 #include "exchange/TF_xtwh.h"
-#include "query/TF_bt_p.h"
+#include "query/TF_bt_print.h"
 #include "query/TF_query.h"
-#include "query/TF_query_p.h"
+#include "query/TF_query_print.h"
 #include "reports/TF_report.h"
 #include "widgets/LocateDialogs.h"
 

@@ -3,6 +3,7 @@
 #include "Collation.h"
 #include "SqlTranslator.h"
 #include "detail/Connection.h"
+#include "detail/DatasetPrivate.h"
 
 #include <QDate>
 
@@ -129,38 +130,71 @@ void Field::setEditMask(const QString& mask)
 
 Dataset::Dataset(QObject* parent)
     : QObject(parent)
+    , d(std::make_unique<detail::DatasetPrivate>())
 {
 }
 
 Dataset::~Dataset() = default;
 
+Connection& Dataset::connection() const
+{
+    return *d->m_connection;
+}
+
+const QString& Dataset::qualifiedTable() const
+{
+    return d->m_table;
+}
+
+const std::vector<qint64>& Dataset::rowIds() const
+{
+    ensureRows();
+    return d->m_rows;
+}
+
+Dataset::Slot Dataset::slotOf(int field) const
+{
+    return d->m_slots.empty() ? Slot::Value : d->m_slots[size_t(field)];
+}
+
+bool Dataset::hasBulkSlots() const
+{
+    return !d->m_slots.empty();
+}
+
+const QVariantList& Dataset::storedValues() const
+{
+    loadCurrent();
+    return d->m_current;
+}
+
 sqlite3* Dataset::db() const
 {
-    return m_connection ? m_connection->handle() : nullptr;
+    return d->m_connection ? d->m_connection->handle() : nullptr;
 }
 
 void Dataset::attach(std::shared_ptr<Connection> connection, QString qualifiedTable, QList<FieldDef> fields)
 {
-    m_connection = std::move(connection);
-    m_table = std::move(qualifiedTable);
+    d->m_connection = std::move(connection);
+    d->m_table = std::move(qualifiedTable);
     m_fields = std::move(fields);
     m_fieldLookup.clear();
     for (qsizetype i = m_fields.size() - 1; i >= 0; --i) // the first of equal names wins
         m_fieldLookup.insert(m_fields[i].name.toCaseFolded(), int(i));
     m_masks = QStringList(m_fields.size(), QString());
-    m_fetchSql = u"SELECT "_s;
+    d->m_fetchSql = u"SELECT "_s;
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (i) m_fetchSql += u',';
-        m_fetchSql += sqlIdentifier(m_fields[i].name);
+        if (i) d->m_fetchSql += u',';
+        d->m_fetchSql += sqlIdentifier(m_fields[i].name);
     }
-    m_fetchSql += u" FROM "_s + m_table + u" WHERE rowid=?"_s;
+    d->m_fetchSql += u" FROM "_s + d->m_table + u" WHERE rowid=?"_s;
     // The same with a text of its own, so that it is a prepared statement of its own:
     // fetchRow must not reset the row a bulk edit reads from.
-    m_bulkFetchSql = QString(m_fetchSql).append(u'1');
-    m_rows.clear();
-    m_rowsValid = false;
-    m_currentValid = false;
-    m_cacheRow = -1;
+    d->m_bulkFetchSql = QString(d->m_fetchSql).append(u'1');
+    d->m_rows.clear();
+    d->m_rowsValid = false;
+    d->m_currentValid = false;
+    d->m_cacheRow = -1;
     m_pos = -1;
     m_buffer.clear();
     m_modified = false;
@@ -168,21 +202,21 @@ void Dataset::attach(std::shared_ptr<Connection> connection, QString qualifiedTa
 
 void Dataset::detach()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_rowsValid = false;
-    m_currentValid = false;
-    m_current.clear();
-    m_cache.clear();
-    m_cacheRow = -1;
+    d->m_rows.clear();
+    d->m_rows.shrink_to_fit();
+    d->m_rowsValid = false;
+    d->m_currentValid = false;
+    d->m_current.clear();
+    d->m_cache.clear();
+    d->m_cacheRow = -1;
     m_buffer.clear();
     m_modified = false;
     m_pos = -1;
     m_eof = m_bof = true;
     m_bulk = 0;
-    m_bulkRowid = 0;
+    d->m_bulkRowid = 0;
     endBulkEdit(); // its statement goes before the connection
-    m_connection.reset();
+    d->m_connection.reset();
 }
 
 void Dataset::openRows()
@@ -200,9 +234,9 @@ void Dataset::rebuildOnFirstRow()
     invalidateRows();
     ensureRows();
     m_pos = -1;
-    setCurrentIndex(m_rows.empty() ? -1 : 0, false);
+    setCurrentIndex(d->m_rows.empty() ? -1 : 0, false);
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = d->m_rows.empty();
 }
 
 void Dataset::close()
@@ -235,13 +269,13 @@ void Dataset::setState(DatasetState state)
 
 void Dataset::invalidateRows()
 {
-    m_rowsValid = false;
-    m_cacheRow = -1;
+    d->m_rowsValid = false;
+    d->m_cacheRow = -1;
 }
 
 QString Dataset::viewSelect(const QString& columns, const View& view) const
 {
-    QString sql = u"SELECT "_s + columns + u" FROM "_s + m_table;
+    QString sql = u"SELECT "_s + columns + u" FROM "_s + d->m_table;
     if (!view.where.isEmpty()) sql += u" WHERE "_s + view.where;
     sql += u" ORDER BY "_s;
     for (qsizetype i = 0; i < view.orderFields.size(); ++i)
@@ -251,16 +285,16 @@ QString Dataset::viewSelect(const QString& columns, const View& view) const
 
 void Dataset::ensureRows() const
 {
-    if (m_rowsValid || !m_connection) return;
-    m_view = view();
-    m_orderKeySql.clear();
-    Statement st = m_connection->prepare(viewSelect(u"rowid"_s, m_view));
-    st.bindAll(m_view.params);
-    m_rows.clear();
+    if (d->m_rowsValid || !d->m_connection) return;
+    d->m_view = view();
+    d->m_orderKeySql.clear();
+    Statement st = d->m_connection->prepare(viewSelect(u"rowid"_s, d->m_view));
+    st.bindAll(d->m_view.params);
+    d->m_rows.clear();
     while (st.step())
-        m_rows.push_back(st.columnInt(0));
-    m_rowsValid = true;
-    m_cacheRow = -1;
+        d->m_rows.push_back(st.columnInt(0));
+    d->m_rowsValid = true;
+    d->m_cacheRow = -1;
 }
 
 Statement Dataset::scanRows() const
@@ -271,15 +305,15 @@ Statement Dataset::scanRows() const
         if (i) columns += u',';
         columns += sqlIdentifier(m_fields[i].name);
     }
-    Statement st = m_connection->prepare(viewSelect(columns, m_view));
-    st.bindAll(m_view.params);
+    Statement st = d->m_connection->prepare(viewSelect(columns, d->m_view));
+    st.bindAll(d->m_view.params);
     return st;
 }
 
 void Dataset::forEachRow(
     const std::function<void(const QVariantList& values)>& row, const QList<int>& fields) const
 {
-    if (!m_connection) return;
+    if (!d->m_connection) return;
     QList<int> wanted = fields;
     if (wanted.isEmpty())
         for (int i = 0; i < int(m_fields.size()); ++i)
@@ -290,8 +324,8 @@ void Dataset::forEachRow(
         if (!columns.isEmpty()) columns += u',';
         columns += sqlIdentifier(m_fields.at(i).name);
     }
-    Statement scan = m_connection->prepare(viewSelect(columns, m_view));
-    scan.bindAll(m_view.params);
+    Statement scan = d->m_connection->prepare(viewSelect(columns, d->m_view));
+    scan.bindAll(d->m_view.params);
     QVariantList values(wanted.size());
     while (scan.step()) {
         for (qsizetype c = 0; c < wanted.size(); ++c)
@@ -302,9 +336,9 @@ void Dataset::forEachRow(
 
 void Dataset::scan(const std::function<void(const SourceRow& row)>& row) const
 {
-    if (!m_connection) return;
+    if (!d->m_connection) return;
     ensureRows();
-    if (m_view.orderFields.isEmpty() && m_view.where.isEmpty()) {
+    if (d->m_view.orderFields.isEmpty() && d->m_view.where.isEmpty()) {
         Statement st = scanRows();
         const SourceRow current(this, st.handle());
         while (st.step())
@@ -313,12 +347,12 @@ void Dataset::scan(const std::function<void(const SourceRow& row)>& row) const
     }
     // The row map already holds the view's order: fetching row by row in it costs far
     // less than sorting whole rows again.
-    const std::vector<qint64> rows = m_rows;
+    const std::vector<qint64> rows = d->m_rows;
     // A statement left on its first row keeps one read transaction for the whole pass,
     // instead of one lock and one look at the file per row.
-    Statement hold = m_connection->prepare(u"SELECT 1 FROM "_s + m_table);
+    Statement hold = d->m_connection->prepare(u"SELECT 1 FROM "_s + d->m_table);
     hold.step();
-    Statement st = m_connection->prepare(m_fetchSql);
+    Statement st = d->m_connection->prepare(d->m_fetchSql);
     const SourceRow current(this, st.handle());
     for (const qint64 rowid : rows) {
         st.bind(1, rowid);
@@ -329,7 +363,7 @@ void Dataset::scan(const std::function<void(const SourceRow& row)>& row) const
 
 QVariantList Dataset::fetchRow(qint64 rowid) const
 {
-    Statement st = m_connection->cached(m_fetchSql);
+    Statement st = d->m_connection->cached(d->m_fetchSql);
     st.bind(1, rowid);
     QVariantList values(m_fields.size());
     if (st.step()) {
@@ -341,34 +375,34 @@ QVariantList Dataset::fetchRow(qint64 rowid) const
 
 qint64 Dataset::currentRowid() const
 {
-    if (m_bulk) return m_bulkRowid;
+    if (m_bulk) return d->m_bulkRowid;
     ensureRows();
-    if (m_pos < 0 || m_pos >= int(m_rows.size())) return 0;
-    return m_rows[size_t(m_pos)];
+    if (m_pos < 0 || m_pos >= int(d->m_rows.size())) return 0;
+    return d->m_rows[size_t(m_pos)];
 }
 
 void Dataset::loadCurrent() const
 {
     const qint64 rowid = currentRowid();
-    if (m_currentValid && m_currentRowid == rowid) return;
-    m_currentRowid = rowid;
-    m_current = rowid ? fetchRow(rowid) : QVariantList(m_fields.size(), QVariant());
-    m_currentValid = true;
+    if (d->m_currentValid && d->m_currentRowid == rowid) return;
+    d->m_currentRowid = rowid;
+    d->m_current = rowid ? fetchRow(rowid) : QVariantList(m_fields.size(), QVariant());
+    d->m_currentValid = true;
 }
 
 void Dataset::setCurrentIndex(int index, bool notify)
 {
     ensureRows();
-    const int count = int(m_rows.size());
+    const int count = int(d->m_rows.size());
     if (count == 0)
         index = -1;
     else
         index = std::clamp(index, 0, count - 1);
-    const bool moved
-        = index != m_pos || !m_currentValid || m_currentRowid != (index >= 0 ? m_rows[size_t(index)] : 0);
+    const bool moved = index != m_pos || !d->m_currentValid
+        || d->m_currentRowid != (index >= 0 ? d->m_rows[size_t(index)] : 0);
     m_pos = index;
-    m_currentValid = m_currentValid && index >= 0 && m_currentRowid == m_rows[size_t(index)];
-    if (m_bulk) m_bulkRowid = index >= 0 ? m_rows[size_t(index)] : 0;
+    d->m_currentValid = d->m_currentValid && index >= 0 && d->m_currentRowid == d->m_rows[size_t(index)];
+    if (m_bulk) d->m_bulkRowid = index >= 0 ? d->m_rows[size_t(index)] : 0;
     if (moved && notify) {
         Q_EMIT currentChanged();
         if (afterScroll) afterScroll(*this);
@@ -381,16 +415,16 @@ void Dataset::first()
     ensureRows();
     setCurrentIndex(0);
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = d->m_rows.empty();
 }
 
 void Dataset::last()
 {
     checkBrowseMode();
     ensureRows();
-    setCurrentIndex(int(m_rows.size()) - 1);
+    setCurrentIndex(int(d->m_rows.size()) - 1);
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = d->m_rows.empty();
 }
 
 void Dataset::next()
@@ -407,7 +441,7 @@ int Dataset::moveBy(int distance)
 {
     checkBrowseMode();
     ensureRows();
-    const int count = int(m_rows.size());
+    const int count = int(d->m_rows.size());
     if (count == 0) {
         m_bof = m_eof = true;
         return 0;
@@ -434,14 +468,14 @@ void Dataset::setRecNo(int recNo)
     checkBrowseMode();
     ensureRows();
     setCurrentIndex(recNo - 1);
-    m_bof = m_eof = m_rows.empty();
+    m_bof = m_eof = d->m_rows.empty();
 }
 
 int Dataset::recordCount() const
 {
     if (m_state == DatasetState::Inactive) return 0;
     ensureRows();
-    return int(m_rows.size());
+    return int(d->m_rows.size());
 }
 
 int Dataset::fieldIndex(const QString& name) const
@@ -469,7 +503,7 @@ QVariant Dataset::value(int field) const
     if (isEditing()) return slotOf(field) == Slot::Value ? m_buffer.value(field) : readSlot(field);
     if (m_state == DatasetState::Inactive) return {};
     loadCurrent();
-    return m_current.value(field);
+    return d->m_current.value(field);
 }
 
 void Dataset::setValue(int field, const QVariant& value)
@@ -479,8 +513,8 @@ void Dataset::setValue(int field, const QVariant& value)
     if (!isEditing())
         throw StoreError(u"表 %1 不在编辑状态，不能修改字段 %2"_s.arg(displayName(), m_fields[field].name));
     const QVariant v = coerceValue(value, m_fields[field], displayName());
-    if (!m_slots.empty()) { // bulk: no one follows the fields
-        m_slots[size_t(field)] = Slot::Value;
+    if (!d->m_slots.empty()) { // bulk: no one follows the fields
+        d->m_slots[size_t(field)] = Slot::Value;
         m_buffer[field] = v;
         m_modified = true;
         return;
@@ -509,8 +543,8 @@ bool Dataset::isNull(int field) const
 
 void Dataset::setValueFrom(int field, const SourceRow& row, int sourceField)
 {
-    if (m_slots.empty() || !isEditing() || field < 0 || field >= fieldCount()
-        || (m_sourceStmt && m_sourceStmt != row.m_stmt)) {
+    if (d->m_slots.empty() || !isEditing() || field < 0 || field >= fieldCount()
+        || (d->m_sourceStmt && d->m_sourceStmt != row.m_stmt)) {
         setValue(field, row.value(sourceField));
         return;
     }
@@ -522,29 +556,29 @@ void Dataset::setValueFrom(int field, const SourceRow& row, int sourceField)
         setValue(field, row.value(sourceField));
         return;
     }
-    m_slots[size_t(field)] = Slot::Source;
-    m_sourceColumn[size_t(field)] = sourceField;
-    m_sourceStmt = stmt;
+    d->m_slots[size_t(field)] = Slot::Source;
+    d->m_sourceColumn[size_t(field)] = sourceField;
+    d->m_sourceStmt = stmt;
     m_modified = true;
 }
 
 QVariant Dataset::readSlot(int field) const
 {
-    const Slot slot = m_slots[size_t(field)];
+    const Slot slot = d->m_slots[size_t(field)];
     // A value taken over unread was checked to need no conversion but its reading.
     if (slot == Slot::Source)
         m_buffer[field]
-            = Statement::valueOf(m_sourceStmt, m_sourceColumn[size_t(field)], m_fields[field].type);
+            = Statement::valueOf(d->m_sourceStmt, d->m_sourceColumn[size_t(field)], m_fields[field].type);
     else if (slot == Slot::Stored)
         m_buffer[field] = Statement::valueOf(storedRow(), field, m_fields[field].type);
-    m_slots[size_t(field)] = Slot::Value;
+    d->m_slots[size_t(field)] = Slot::Value;
     return m_buffer[field];
 }
 
 void Dataset::readAll() const
 {
-    for (int i = 0; i < int(m_slots.size()); ++i)
-        if (m_slots[size_t(i)] != Slot::Value) readSlot(i);
+    for (int i = 0; i < int(d->m_slots.size()); ++i)
+        if (d->m_slots[size_t(i)] != Slot::Value) readSlot(i);
 }
 
 void Dataset::bindField(Statement& st, int position, int field) const
@@ -552,21 +586,21 @@ void Dataset::bindField(Statement& st, int position, int field) const
     switch (slotOf(field)) {
     case Slot::Source: {
         // The source row outlives the statement's run: its text is bound where it is.
-        const int column = m_sourceColumn[size_t(field)];
-        switch (sqlite3_column_type(m_sourceStmt, column)) {
+        const int column = d->m_sourceColumn[size_t(field)];
+        switch (sqlite3_column_type(d->m_sourceStmt, column)) {
         case SQLITE_INTEGER:
-            sqlite3_bind_int64(st.handle(), position, sqlite3_column_int64(m_sourceStmt, column));
+            sqlite3_bind_int64(st.handle(), position, sqlite3_column_int64(d->m_sourceStmt, column));
             break;
         case SQLITE_FLOAT:
-            sqlite3_bind_double(st.handle(), position, sqlite3_column_double(m_sourceStmt, column));
+            sqlite3_bind_double(st.handle(), position, sqlite3_column_double(d->m_sourceStmt, column));
             break;
         case SQLITE_TEXT:
             sqlite3_bind_text(st.handle(), position,
-                reinterpret_cast<const char*>(sqlite3_column_text(m_sourceStmt, column)),
-                sqlite3_column_bytes(m_sourceStmt, column), SQLITE_STATIC);
+                reinterpret_cast<const char*>(sqlite3_column_text(d->m_sourceStmt, column)),
+                sqlite3_column_bytes(d->m_sourceStmt, column), SQLITE_STATIC);
             break;
         default:
-            sqlite3_bind_value(st.handle(), position, sqlite3_column_value(m_sourceStmt, column));
+            sqlite3_bind_value(st.handle(), position, sqlite3_column_value(d->m_sourceStmt, column));
         }
         break;
     }
@@ -581,20 +615,20 @@ void Dataset::bindField(Statement& st, int position, int field) const
 
 sqlite3_stmt* Dataset::storedRow() const
 {
-    if (!m_bulkFetch) {
-        Statement st = m_connection->cached(m_bulkFetchSql);
-        st.bind(1, m_bulkRowid);
+    if (!d->m_bulkFetch) {
+        Statement st = d->m_connection->cached(d->m_bulkFetchSql);
+        st.bind(1, d->m_bulkRowid);
         if (!st.step()) throw StoreError(u"表 %1 中的记录已不存在"_s.arg(displayName()));
-        m_bulkFetch = std::make_unique<Statement>(std::move(st));
+        d->m_bulkFetch = std::make_unique<Statement>(std::move(st));
     }
-    return m_bulkFetch->handle();
+    return d->m_bulkFetch->handle();
 }
 
 void Dataset::endBulkEdit()
 {
-    m_slots.clear(); // keeps its room for the next row
-    m_sourceStmt = nullptr;
-    m_bulkFetch.reset();
+    d->m_slots.clear(); // keeps its room for the next row
+    d->m_sourceStmt = nullptr;
+    d->m_bulkFetch.reset();
 }
 
 QString Dataset::editMask(int field) const
@@ -610,13 +644,13 @@ void Dataset::setEditMask(int field, const QString& mask)
 QVariantList Dataset::rowAt(int row) const
 {
     ensureRows();
-    if (row < 0 || row >= int(m_rows.size())) return {};
+    if (row < 0 || row >= int(d->m_rows.size())) return {};
     if (isEditing() && row == m_pos && m_state == DatasetState::Edit) return m_buffer;
-    if (m_cacheRow != row) {
-        m_cache = fetchRow(m_rows[size_t(row)]);
-        m_cacheRow = row;
+    if (d->m_cacheRow != row) {
+        d->m_cache = fetchRow(d->m_rows[size_t(row)]);
+        d->m_cacheRow = row;
     }
-    return m_cache;
+    return d->m_cache;
 }
 
 QVariant Dataset::valueAt(int row, int field) const
@@ -643,7 +677,7 @@ void Dataset::edit()
         return;
     }
     loadCurrent();
-    m_buffer = m_current;
+    m_buffer = d->m_current;
     m_modified = false;
     setState(DatasetState::Edit);
 }
@@ -684,10 +718,11 @@ void Dataset::post()
     // An edit that keeps the row's order key, in a view without a condition, leaves the
     // row where it is: no search through the row map (merges store rows by the thousand).
     bool samePlace = false;
-    if (!inserting && m_rowsValid && m_pos >= 0 && size_t(m_pos) < m_rows.size() && m_view.where.isEmpty()) {
+    if (!inserting && d->m_rowsValid && m_pos >= 0 && size_t(m_pos) < d->m_rows.size()
+        && d->m_view.where.isEmpty()) {
         const QVariantList& before = storedValues();
-        samePlace = m_rows[size_t(m_pos)] == currentRowid();
-        for (const QString& f : std::as_const(m_view.orderFields)) {
+        samePlace = d->m_rows[size_t(m_pos)] == currentRowid();
+        for (const QString& f : std::as_const(d->m_view.orderFields)) {
             const int i = fieldIndex(f);
             if (!samePlace || i < 0 || changed(before.value(i), m_buffer.value(i))) {
                 samePlace = false;
@@ -705,8 +740,8 @@ void Dataset::post()
     }
     m_modified = false;
     m_buffer.clear();
-    m_currentValid = false;
-    m_cacheRow = -1;
+    d->m_currentValid = false;
+    d->m_cacheRow = -1;
     m_state = DatasetState::Browse;
     const Placed placed = samePlace ? Placed { m_pos, m_pos } : placeRow(rowid, inserting);
     Q_EMIT stateChanged(m_state);
@@ -762,12 +797,12 @@ void Dataset::deleteRecord()
     removeRow(rowid);
     // A view told of the row may move the cursor before the row leaves the map.
     Q_EMIT rowRemoving(pos);
-    m_rows.erase(m_rows.begin() + pos);
-    m_currentValid = false;
-    m_cacheRow = -1;
+    d->m_rows.erase(d->m_rows.begin() + pos);
+    d->m_currentValid = false;
+    d->m_cacheRow = -1;
     m_pos = -1;
     setCurrentIndex(pos, false);
-    m_eof = m_rows.empty();
+    m_eof = d->m_rows.empty();
     Q_EMIT rowRemoved(pos);
     Q_EMIT currentChanged();
     afterRowsChanged();
@@ -778,13 +813,13 @@ void Dataset::refresh()
 {
     if (m_state == DatasetState::Inactive) return;
     checkBrowseMode();
-    const qint64 rowid = m_rowsValid ? currentRowid() : 0;
+    const qint64 rowid = d->m_rowsValid ? currentRowid() : 0;
     invalidateRows();
-    m_currentValid = false;
+    d->m_currentValid = false;
     ensureRows();
-    const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+    const auto it = std::find(d->m_rows.begin(), d->m_rows.end(), rowid);
     m_pos = -1;
-    setCurrentIndex(it == m_rows.end() ? 0 : int(it - m_rows.begin()), false);
+    setCurrentIndex(it == d->m_rows.end() ? 0 : int(it - d->m_rows.begin()), false);
     Q_EMIT rowsChanged();
     Q_EMIT currentChanged();
     afterRowsChanged();
@@ -802,7 +837,7 @@ void Dataset::postBulk(bool inserting)
 {
     qint64 rowid = 0;
     try {
-        rowid = storeBulkRow(inserting ? 0 : m_bulkRowid, inserting);
+        rowid = storeBulkRow(inserting ? 0 : d->m_bulkRowid, inserting);
     } catch (StoreError& e) {
         if (onPostError) onPostError(*this, e);
         throw;
@@ -810,10 +845,10 @@ void Dataset::postBulk(bool inserting)
     endBulkEdit();
     m_modified = false;
     m_buffer.clear();
-    m_currentValid = false;
+    d->m_currentValid = false;
     m_state = DatasetState::Browse;
-    m_bulkRowid = rowid; // the stored row stays current, as after any store
-    m_rowsValid = false;
+    d->m_bulkRowid = rowid; // the stored row stays current, as after any store
+    d->m_rowsValid = false;
     if (afterPost) afterPost(*this);
 }
 
@@ -821,14 +856,14 @@ void Dataset::beginBulk()
 {
     if (m_state == DatasetState::Inactive) throw StoreError(u"表 %1 没有打开"_s.arg(displayName()));
     checkBrowseMode();
-    if (m_bulk++ == 0) m_bulkRowid = m_rowsValid ? currentRowid() : 0;
+    if (m_bulk++ == 0) d->m_bulkRowid = d->m_rowsValid ? currentRowid() : 0;
 }
 
 void Dataset::endBulk()
 {
     if (m_bulk == 0 || --m_bulk > 0) return;
-    m_bulkRowid = 0;
-    m_currentValid = false;
+    d->m_bulkRowid = 0;
+    d->m_currentValid = false;
     if (m_state == DatasetState::Inactive) return;
     if (isEditing()) cancel();
     rebuildOnFirstRow();
@@ -842,21 +877,21 @@ void Dataset::editBulkRow(qint64 rowid)
     if (!m_bulk) throw StoreError(u"表 %1 不在成批写入状态"_s.arg(displayName()));
     if (isReadOnly()) throw StoreError(u"%1 是只读的，不能修改"_s.arg(displayName()));
     checkBrowseMode();
-    m_bulkRowid = rowid;
+    d->m_bulkRowid = rowid;
     m_modified = false;
-    m_currentValid = false;
+    d->m_currentValid = false;
     m_buffer.fill(QVariant(), m_fields.size());
-    m_sourceColumn.resize(size_t(m_fields.size()), -1);
-    m_sourceStmt = nullptr;
+    d->m_sourceColumn.resize(size_t(m_fields.size()), -1);
+    d->m_sourceStmt = nullptr;
     if (rowid) {
         // The stored values are fetched when someone first reads one, and stay in the
         // stepped statement until read.
-        m_bulkFetch.reset();
-        m_slots.assign(size_t(m_fields.size()), Slot::Stored);
+        d->m_bulkFetch.reset();
+        d->m_slots.assign(size_t(m_fields.size()), Slot::Stored);
         m_state = DatasetState::Edit;
         return;
     }
-    m_slots.assign(size_t(m_fields.size()), Slot::Value);
+    d->m_slots.assign(size_t(m_fields.size()), Slot::Value);
     prepareInsert(m_buffer);
     m_state = DatasetState::Insert;
     if (newRecord) newRecord(*this);
@@ -874,27 +909,27 @@ void Dataset::removeRow(qint64)
 
 bool Dataset::rowMatchesView(qint64 rowid) const
 {
-    if (m_view.where.isEmpty()) return true;
-    Statement st = m_connection->cached(
-        u"SELECT 1 FROM "_s + m_table + u" WHERE rowid=? AND ("_s + m_view.where + u')');
+    if (d->m_view.where.isEmpty()) return true;
+    Statement st = d->m_connection->cached(
+        u"SELECT 1 FROM "_s + d->m_table + u" WHERE rowid=? AND ("_s + d->m_view.where + u')');
     st.bind(1, rowid);
-    st.bindAll(m_view.params, 2);
+    st.bindAll(d->m_view.params, 2);
     return st.step();
 }
 
 QVariantList Dataset::orderKey(qint64 rowid) const
 {
     QVariantList key;
-    if (m_view.orderFields.isEmpty()) return key;
-    if (m_orderKeySql.isEmpty()) {
-        m_orderKeySql = u"SELECT "_s;
-        for (qsizetype i = 0; i < m_view.orderFields.size(); ++i) {
-            if (i) m_orderKeySql += u',';
-            m_orderKeySql += sqlIdentifier(m_view.orderFields[i]);
+    if (d->m_view.orderFields.isEmpty()) return key;
+    if (d->m_orderKeySql.isEmpty()) {
+        d->m_orderKeySql = u"SELECT "_s;
+        for (qsizetype i = 0; i < d->m_view.orderFields.size(); ++i) {
+            if (i) d->m_orderKeySql += u',';
+            d->m_orderKeySql += sqlIdentifier(d->m_view.orderFields[i]);
         }
-        m_orderKeySql += u" FROM "_s + m_table + u" WHERE rowid=?"_s;
+        d->m_orderKeySql += u" FROM "_s + d->m_table + u" WHERE rowid=?"_s;
     }
-    Statement st = m_connection->cached(m_orderKeySql);
+    Statement st = d->m_connection->cached(d->m_orderKeySql);
     st.bind(1, rowid);
     if (st.step())
         for (int i = 0; i < st.columnCount(); ++i)
@@ -942,7 +977,7 @@ int compareValues(const QVariant& a, const QVariant& b, bool noCase)
 int Dataset::compareKeys(const QVariantList& a, qint64 rowidA, const QVariantList& b, qint64 rowidB) const
 {
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i) {
-        const int c = compareValues(a[i], b[i], m_view.orderNoCase.value(i));
+        const int c = compareValues(a[i], b[i], d->m_view.orderNoCase.value(i));
         if (c) return c;
     }
     return rowidA < rowidB ? -1 : rowidA > rowidB ? 1 : 0;
@@ -951,16 +986,16 @@ int Dataset::compareKeys(const QVariantList& a, qint64 rowidA, const QVariantLis
 size_t Dataset::lowerBound(qint64 rowid) const
 {
     ensureRows();
-    if (m_view.orderFields.isEmpty())
-        return size_t(std::lower_bound(m_rows.begin(), m_rows.end(), rowid) - m_rows.begin());
+    if (d->m_view.orderFields.isEmpty())
+        return size_t(std::lower_bound(d->m_rows.begin(), d->m_rows.end(), rowid) - d->m_rows.begin());
     const QVariantList key = orderKey(rowid);
     // Rows keyed in or merged in key order go to the end: one comparison instead of a search.
-    if (!m_rows.empty() && compareKeys(orderKey(m_rows.back()), m_rows.back(), key, rowid) < 0)
-        return m_rows.size();
-    size_t lo = 0, hi = m_rows.size();
+    if (!d->m_rows.empty() && compareKeys(orderKey(d->m_rows.back()), d->m_rows.back(), key, rowid) < 0)
+        return d->m_rows.size();
+    size_t lo = 0, hi = d->m_rows.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (compareKeys(orderKey(m_rows[mid]), m_rows[mid], key, rowid) < 0)
+        if (compareKeys(orderKey(d->m_rows[mid]), d->m_rows[mid], key, rowid) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -973,42 +1008,42 @@ int Dataset::positionOf(qint64 rowid) const
     // Walking a table in key order, the row wanted is mostly the current one or the next.
     ensureRows();
     for (int near : { m_pos, m_pos + 1 })
-        if (near >= 0 && size_t(near) < m_rows.size() && m_rows[size_t(near)] == rowid) return near;
+        if (near >= 0 && size_t(near) < d->m_rows.size() && d->m_rows[size_t(near)] == rowid) return near;
     // The map is in view order, so a search by the row's order key finds it in a few
     // steps; a scan stays the fallback should the two orders ever disagree.
     const size_t at = lowerBound(rowid);
-    if (at < m_rows.size() && m_rows[at] == rowid) return int(at);
-    const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
-    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    if (at < d->m_rows.size() && d->m_rows[at] == rowid) return int(at);
+    const auto it = std::find(d->m_rows.begin(), d->m_rows.end(), rowid);
+    return it == d->m_rows.end() ? -1 : int(it - d->m_rows.begin());
 }
 
 Dataset::Placed Dataset::placeRow(qint64 rowid, bool fresh)
 {
-    if (!m_rowsValid) {
+    if (!d->m_rowsValid) {
         ensureRows();
-        const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+        const auto it = std::find(d->m_rows.begin(), d->m_rows.end(), rowid);
         m_pos = -1;
-        setCurrentIndex(it == m_rows.end() ? 0 : int(it - m_rows.begin()), false);
+        setCurrentIndex(it == d->m_rows.end() ? 0 : int(it - d->m_rows.begin()), false);
         return { -1, -1, true };
     }
     // A new row is not in the map yet.
-    const auto old = fresh ? m_rows.end() : std::find(m_rows.begin(), m_rows.end(), rowid);
+    const auto old = fresh ? d->m_rows.end() : std::find(d->m_rows.begin(), d->m_rows.end(), rowid);
     int oldPos = -1;
-    if (old != m_rows.end()) {
-        oldPos = int(old - m_rows.begin());
-        m_rows.erase(old);
+    if (old != d->m_rows.end()) {
+        oldPos = int(old - d->m_rows.begin());
+        d->m_rows.erase(old);
     }
     if (!rowMatchesView(rowid)) {
         // The stored row left the view (filter, link): stay near where it was.
         m_pos = -1;
-        setCurrentIndex(oldPos >= 0 ? oldPos : int(m_rows.size()) - 1, false);
+        setCurrentIndex(oldPos >= 0 ? oldPos : int(d->m_rows.size()) - 1, false);
         return { oldPos, -1 };
     }
     const size_t at = lowerBound(rowid);
-    m_rows.insert(m_rows.begin() + qsizetype(at), rowid);
+    d->m_rows.insert(d->m_rows.begin() + qsizetype(at), rowid);
     m_pos = int(at);
-    m_currentValid = false;
-    m_cacheRow = -1;
+    d->m_currentValid = false;
+    d->m_cacheRow = -1;
     return { oldPos, int(at) };
 }
 

@@ -20,6 +20,9 @@ class Dataset;
 class Connection;
 class Statement;
 class Table;
+namespace detail {
+struct DatasetPrivate;
+}
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -184,9 +187,7 @@ protected:
     // For subclasses: where the rows live.
     void attach(std::shared_ptr<Connection> connection, QString qualifiedTable, QList<FieldDef> fields);
     void detach();
-    Connection& connection() const { return *m_connection; }
-    const QString& qualifiedTable() const { return m_table; }
-    sqlite3* db() const;
+    Connection& connection() const;
 
     // The view: condition and parameters over the table's columns, and ordering terms.
     struct View
@@ -211,15 +212,43 @@ protected:
     void setCurrentIndex(int index, bool notify = true);
     int currentIndex() const { return m_pos; }
     qint64 currentRowid() const;
-    const std::vector<qint64>& rowIds() const
-    {
-        ensureRows();
-        return m_rows;
-    }
-    bool rowMatchesView(qint64 rowid) const;
-    // Where a row of the view stands in the map (-1 when it is not there), and where a row
-    // with its order key would go.
+    const std::vector<qint64>& rowIds() const;
+    // Where a row of the view stands in the map (-1 when it is not there).
     int positionOf(qint64 rowid) const;
+    void setState(DatasetState state);
+    // Bulk writing (merges of thousands of rows): rows are edited by row id and stored
+    // without the row map, the signals or the state hooks following each one; the map is
+    // built again when needed after the outermost end. Nested calls are counted.
+    void beginBulk();
+    void endBulk();
+    bool inBulk() const { return m_bulk > 0; }
+    void editBulkRow(qint64 rowid); // edit state on a stored row (0: a new row), not positioned
+    // Stores the row being edited in bulk; the default reads every value and stores them
+    // as post() does. Table writes the values not yet read straight from where they are.
+    virtual qint64 storeBulkRow(qint64 rowid, bool inserting);
+    // Where a value of the row being edited in bulk is while nobody has read it.
+    enum class Slot : quint8 { Value, Source, Stored };
+    Slot slotOf(int field) const;
+    bool hasBulkSlots() const;
+    void readAll() const; // every value of the row being edited into the buffer
+    // Binds a value of the row being edited as it is (1-based position).
+    void bindField(Statement& st, int position, int field) const;
+    void openRows(); // after attach: first row, browse state
+    // One pass over the rows of the view, in view order, all fields (for bulk copies).
+    Statement scanRows() const;
+    // The stored values of the row being edited, as they were before the edit.
+    const QVariantList& storedValues() const;
+    static bool changed(const QVariant& before, const QVariant& after)
+    {
+        return before.isNull() != after.isNull() || (!after.isNull() && before != after);
+    }
+    QString tableName() const { return displayName(); }
+
+private:
+    const QString& qualifiedTable() const;
+    sqlite3* db() const;
+    bool rowMatchesView(qint64 rowid) const;
+    // Where a row with this one's order key would go in the map.
     size_t lowerBound(qint64 rowid) const;
     // Puts a stored row at its place in the map (or drops it); `fresh`: it was just added.
     // Says where the row was and where it is now (-1: not in the view); `reloaded` when
@@ -231,89 +260,36 @@ protected:
         bool reloaded = false;
     };
     Placed placeRow(qint64 rowid, bool fresh = false);
-    void setState(DatasetState state);
-    // Bulk writing (merges of thousands of rows): rows are edited by row id and stored
-    // without the row map, the signals or the state hooks following each one; the map is
-    // built again when needed after the outermost end. Nested calls are counted.
-    void beginBulk();
-    void endBulk();
-    bool inBulk() const { return m_bulk > 0; }
-    void editBulkRow(qint64 rowid); // edit state on a stored row (0: a new row), not positioned
     void postBulk(bool inserting);
-    // Stores the row being edited in bulk; the default reads every value and stores them
-    // as post() does. Table writes the values not yet read straight from where they are.
-    virtual qint64 storeBulkRow(qint64 rowid, bool inserting);
-    // Where a value of the row being edited in bulk is while nobody has read it.
-    enum class Slot : quint8 { Value, Source, Stored };
-    Slot slotOf(int field) const { return m_slots.empty() ? Slot::Value : m_slots[size_t(field)]; }
-    bool hasBulkSlots() const { return !m_slots.empty(); }
-    void readAll() const; // every value of the row being edited into the buffer
-    // Binds a value of the row being edited as it is (1-based position).
-    void bindField(Statement& st, int position, int field) const;
     // The stored row of a bulk edit, fetched on first use (its columns in field order).
     sqlite3_stmt* storedRow() const;
     void loadCurrent() const;
-    void openRows(); // after attach: first row, browse state
     void rebuildOnFirstRow(); // the row map built afresh, on its first row; nobody told
     QVariantList fetchRow(qint64 rowid) const;
-    // One pass over the rows of the view, in view order, all fields (for bulk copies).
-    Statement scanRows() const;
     QString viewSelect(const QString& columns, const View& view) const;
-    // The stored values of the row being edited, as they were before the edit.
-    const QVariantList& storedValues() const
-    {
-        loadCurrent();
-        return m_current;
-    }
-    static bool changed(const QVariant& before, const QVariant& after)
-    {
-        return before.isNull() != after.isNull() || (!after.isNull() && before != after);
-    }
-    QString tableName() const { return displayName(); }
-
-private:
     int compareKeys(const QVariantList& a, qint64 rowidA, const QVariantList& b, qint64 rowidB) const;
     QVariantList orderKey(qint64 rowid) const;
+    QVariant readSlot(int field) const;
+    void endBulkEdit();
 
-    std::shared_ptr<Connection> m_connection;
-    QString m_table;
+    // The cursor's position and the row being edited stay here, read on every move; the
+    // engine's side (statements, row map, caches, bulk slots) is the private part.
     QList<FieldDef> m_fields;
     // Case-folded field names: hooks look fields up by name on every row.
     QHash<QString, int> m_fieldLookup;
     QStringList m_masks;
     DatasetState m_state = DatasetState::Inactive;
-
-    mutable std::vector<qint64> m_rows;
-    mutable bool m_rowsValid = false;
-    mutable View m_view;
-    mutable QString m_orderKeySql;
     int m_pos = -1;
     bool m_eof = true;
     bool m_bof = true;
-
-    mutable QVariantList m_current; // values of the current stored row
-    mutable qint64 m_currentRowid = 0;
-    mutable bool m_currentValid = false;
     mutable QVariantList m_buffer; // the row being edited or inserted
-    // Bulk edits: which values are still where they came from (empty: all in m_buffer).
-    mutable std::vector<Slot> m_slots;
-    std::vector<int> m_sourceColumn; // per field: the scan column of a Source slot
-    sqlite3_stmt* m_sourceStmt = nullptr;
-    mutable std::unique_ptr<Statement> m_bulkFetch; // the edited row's stored values, stepped
-    QVariant readSlot(int field) const;
-    void endBulkEdit();
     bool m_modified = false;
-
     int m_bulk = 0;
-    qint64 m_bulkRowid = 0; // the row being edited in bulk
-
-    mutable int m_cacheRow = -1;
-    QString m_fetchSql;
-    QString m_bulkFetchSql; // the same row for a bulk edit (rowid=?1)
-    mutable QVariantList m_cache;
+    std::unique_ptr<detail::DatasetPrivate> d;
 
     friend class Field;
     friend class Table;
+    friend struct detail::DatasetPrivate;
 };
 
 } // namespace store

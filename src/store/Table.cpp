@@ -3,6 +3,7 @@
 #include "Collation.h"
 #include "SqlTranslator.h"
 #include "detail/Connection.h"
+#include "detail/DatasetPrivate.h"
 #include "detail/NativeTable.h"
 #include "detail/OpenTables.h"
 
@@ -418,7 +419,7 @@ void Table::linkChanged()
     if (!isOpen()) return;
     if (inBulk()) { // the view is built once when the bulk write ends
         invalidateRows();
-        m_currentValid = false;
+        d->m_currentValid = false;
         return;
     }
     const qint64 rowid = currentRowid();
@@ -427,7 +428,7 @@ void Table::linkChanged()
     const auto& rows = rowIds();
     const auto it = std::find(rows.begin(), rows.end(), rowid);
     m_pos = -1;
-    m_currentValid = false;
+    d->m_currentValid = false;
     setCurrentIndex(it == rows.end() ? 0 : int(it - rows.begin()), false);
     Q_EMIT rowsChanged();
     Q_EMIT currentChanged();
@@ -588,7 +589,7 @@ void Table::masterMoved()
     if (isEditing()) checkBrowseMode();
     invalidateRows();
     m_pos = -1;
-    m_currentValid = false;
+    d->m_currentValid = false;
     ensureRows();
     setCurrentIndex(0, false);
     Q_EMIT rowsChanged();

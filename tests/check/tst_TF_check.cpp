@@ -2,7 +2,7 @@
 #include "PdfText.h"
 #include "WorkDir.h"
 #include "check/TF_check.h"
-#include "check/TF_check_p.h"
+#include "check/TF_check_print.h"
 #include "check/YearComparison.h"
 #include "demo/DemoData.h"
 #include "demo/DemoInstitutions.h"

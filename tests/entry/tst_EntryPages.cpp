@@ -12,10 +12,10 @@
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
+#include "print/Fonts.h"
 #include "store/Table.h"
 #include "widgets/DataSource.h"
 #include "widgets/DbEdit.h"
-#include "widgets/Fonts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "EntryFixture.h"
 #include "entry/TF_dxkjy.h"
 #include "entry/TF_fhq.h"
+#include "print/Fonts.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbStatusBar.h"
-#include "widgets/Fonts.h"
 
 #include <QComboBox>
 #include <QTabWidget>

@@ -1,9 +1,9 @@
 #include "EntryFixture.h"
 #include "entry/TF_kfq.h"
+#include "print/Fonts.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbStatusBar.h"
-#include "widgets/Fonts.h"
 
 #include <QApplication>
 #include <QComboBox>

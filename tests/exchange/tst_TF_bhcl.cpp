@@ -2,8 +2,8 @@
 
 #include "entry/TF_kfq.h"
 #include "exchange/TF_bhcl.h"
+#include "print/Fonts.h"
 #include "widgets/DbStatusBar.h"
-#include "widgets/Fonts.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QLabel>

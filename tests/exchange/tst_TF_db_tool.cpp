@@ -2,7 +2,7 @@
 
 #include "exchange/DbNavigator.h"
 #include "exchange/TF_db_tool.h"
-#include "query/TF_query_p.h"
+#include "query/TF_query_print.h"
 #include "store/ForeignTable.h"
 #include "store/TablePath.h"
 #include "widgets/DbGrid.h"

@@ -1,7 +1,7 @@
 #include "QueryFixture.h"
 #include "WorkDir.h"
+#include "print/Fonts.h"
 #include "query/PrintRenderer.h"
-#include "widgets/Fonts.h"
 
 #include <QFile>
 #include <QPrinter>

@@ -2,9 +2,9 @@
 #include "PdfText.h"
 #include "QueryFixture.h"
 #include "WorkDir.h"
-#include "query/TF_bt_p.h"
-#include "query/TF_query_p.h"
-#include "widgets/Fonts.h"
+#include "print/Fonts.h"
+#include "query/TF_bt_print.h"
+#include "query/TF_query_print.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "PdfText.h"
 #include "ReportFixture.h"
 #include "WorkDir.h"
-#include "check/Printout.h"
 #include "cli/Cli.h"
+#include "print/Fonts.h"
+#include "print/Printout.h"
 #include "reports/ReportPrinter.h"
 #include "shell/WorkDirSetup.h"
-#include "widgets/Fonts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "FakeServices.h"
 #include "WorkDir.h"
+#include "print/Fonts.h"
 #include "shell/ReportKinds.h"
 #include "shell/TF_main.h"
 #include "widgets/AppState.h"
-#include "widgets/Fonts.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/WindowRegistry.h"
 

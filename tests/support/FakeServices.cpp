@@ -163,8 +163,8 @@ void FakeServices::showModal(QWidget* window)
     // check is named with the window, as the window goes on as if the user had closed it.
     try {
         m_modalHandler(window);
-    } catch (const std::exception& e) {
-        failTest(u"exception in the handler of the "_s + what + u": "_s + QString::fromUtf8(e.what()));
+    } catch (const std::exception& error) {
+        failTest(u"exception in the handler of the "_s + what + u": "_s + QString::fromUtf8(error.what()));
         return;
     }
     if (!failedBefore && QTest::currentTestFailed())

@@ -1,6 +1,6 @@
-#include "TF_query_p.h"
+#include "TF_query_print.h"
 
-#include "TF_bt_p.h"
+#include "TF_bt_print.h"
 #include "store/ScopeGuard.h"
 #include "widgets/FileDialog.h"
 #include "widgets/Services.h"

@@ -1,6 +1,6 @@
-#include "TF_check_p.h"
+#include "TF_check_print.h"
 
-#include "PrintOutput.h"
+#include "print/PrintOutput.h"
 #include "store/ScopeGuard.h"
 
 using namespace Qt::StringLiterals;

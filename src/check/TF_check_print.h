@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckPrintout.h"
+#include "print/CheckPrintout.h"
 
 #include "store/Table.h"
 

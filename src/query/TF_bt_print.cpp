@@ -1,4 +1,4 @@
-#include "TF_bt_p.h"
+#include "TF_bt_print.h"
 
 #include "store/ScopeGuard.h"
 #include "widgets/DataSource.h"
