@@ -25,10 +25,10 @@ struct Zone
 const Zone zones[] = {
     { u"苏州高新技术产业开发区管理委员会", u"苏州高新区经济发展和改革局", u"苏州市高新区狮山路28号",
         u"215011", u"0512", u"tjk@snd.gov.cn", u"www.snd.gov.cn" },
-    { u"合肥高新技术产业开发区管理委员会", u"合肥高新区经济贸易局", u"合肥市高新区望江西路860号",
-        u"230088", u"0551", u"tongji@hfhtz.gov.cn", u"www.hfhtz.gov.cn" },
-    { u"绵阳高新技术产业开发区管理委员会", u"绵阳高新区经济发展局", u"绵阳市高新区绵兴东路76号",
-        u"621000", u"0816", u"tj@myhtz.gov.cn", u"www.myhtz.gov.cn" },
+    { u"合肥高新技术产业开发区管理委员会", u"合肥高新区经济贸易局", u"合肥市高新区望江西路860号", u"230088",
+        u"0551", u"tongji@hfhtz.gov.cn", u"www.hfhtz.gov.cn" },
+    { u"绵阳高新技术产业开发区管理委员会", u"绵阳高新区经济发展局", u"绵阳市高新区绵兴东路76号", u"621000",
+        u"0816", u"tj@myhtz.gov.cn", u"www.myhtz.gov.cn" },
 };
 
 } // namespace
@@ -115,14 +115,14 @@ bool writeZoneReturn(quint64 seed)
     set("KC27", funds[3]);
 
     // Service institutions: a count and, where the form asks, the national ones among them.
-    static const char* const counted[][2] = { { "KD20", "Kd20_1" }, { "KD40", nullptr },
-        { "KD23", "Kd23_1" }, { "KD41", "Kd41_1" }, { "KD42", "Kd42_1" }, { "KD43", nullptr },
-        { "KD50", "KD50_1" }, { "KD45", nullptr }, { "KD51", "Kd51_1" }, { "KD52", nullptr },
-        { "KD53", "Kd53_1" }, { "KD54", nullptr }, { "KD55", nullptr }, { "KD56", nullptr },
-        { "KD57", nullptr }, { "KD58", nullptr }, { "KD11", nullptr }, { "KD12", nullptr },
-        { "KD14", nullptr }, { "KD15", nullptr }, { "KD16", nullptr }, { "KD18", nullptr },
-        { "KD19", nullptr }, { "KD22", nullptr }, { "KD30", nullptr }, { "KD31", nullptr },
-        { "KD32", nullptr }, { "KD33", nullptr }, { "KD34", nullptr }, { "KD35", nullptr } };
+    static const char* const counted[][2] = { { "KD20", "Kd20_1" }, { "KD40", nullptr }, { "KD23", "Kd23_1" },
+        { "KD41", "Kd41_1" }, { "KD42", "Kd42_1" }, { "KD43", nullptr }, { "KD50", "KD50_1" },
+        { "KD45", nullptr }, { "KD51", "Kd51_1" }, { "KD52", nullptr }, { "KD53", "Kd53_1" },
+        { "KD54", nullptr }, { "KD55", nullptr }, { "KD56", nullptr }, { "KD57", nullptr },
+        { "KD58", nullptr }, { "KD11", nullptr }, { "KD12", nullptr }, { "KD14", nullptr },
+        { "KD15", nullptr }, { "KD16", nullptr }, { "KD18", nullptr }, { "KD19", nullptr },
+        { "KD22", nullptr }, { "KD30", nullptr }, { "KD31", nullptr }, { "KD32", nullptr },
+        { "KD33", nullptr }, { "KD34", nullptr }, { "KD35", nullptr } };
     for (const auto& [whole, national] : counted) {
         const double n = double(r.between(1, 40));
         set(whole, n);
