@@ -29,13 +29,14 @@ RowCheck::RowCheck(const QString& ruleTable, const store::TableSchema& schema, c
     const int text = rules.fieldIndex(u"field_text"_s);
     const int name = rules.fieldIndex(u"field_name"_s);
     if (status < 0 || value < 0 || text < 0 || name < 0)
-        throw store::StoreError(u"规则表 %1 缺少 status、field_value、field_text 或 field_name 字段"_s.arg(ruleTable));
+        throw store::StoreError(
+            u"规则表 %1 缺少 status、field_value、field_text 或 field_name 字段"_s.arg(ruleTable));
     for (rules.first(); !rules.eof(); rules.next()) {
         const QString s = rules.value(status).toString();
         const QString condition = rules.value(value).toString().trimmed();
         if (!statuses.contains(s) || condition.isEmpty()) continue;
-        m_rules.append({ condition,
-            { rules.value(name).toString().trimmed(), rules.value(text).toString(), s } });
+        m_rules.append(
+            { condition, { rules.value(name).toString().trimmed(), rules.value(text).toString(), s } });
     }
     rules.close();
     m_select.holdRow(u"*row*"_s, schema);

@@ -70,6 +70,7 @@ void WarningPanel::rowStored(const store::Table& table)
         item->setData(fieldRole, f.field);
         item->setToolTip(u"单击转到 %1"_s.arg(f.field));
     }
-    m_caption->setText(u"刚存盘的记录有 %1 条警告（不影响存盘，单击一条转到其字段）："_s.arg(failures.size()));
+    m_caption->setText(
+        u"刚存盘的记录有 %1 条警告（不影响存盘，单击一条转到其字段）："_s.arg(failures.size()));
     setVisible(!failures.isEmpty());
 }

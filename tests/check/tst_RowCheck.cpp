@@ -49,8 +49,8 @@ void fixture()
               "警告\t\t空规则\tqa01\n"_s);
 }
 
-QVariantList row(const QString& number, const QString& year, const QVariant& reported, double income,
-    double main)
+QVariantList row(
+    const QString& number, const QString& year, const QVariant& reported, double income, double main)
 {
     return { number, year, reported, income, main };
 }
@@ -100,8 +100,8 @@ void TestRowCheck::rulesOnOneRow_data()
                                << QStringList { u"qb04 注册时间晚于2012年"_s };
     QTest::newRow("date out of range") << row(u"000001"_s, u"2001"_s, QDate(2014, 3, 1), 100, 90)
                                        << QStringList { u"qa12 填报时间应在2012年至2013年之间"_s };
-    QTest::newRow("number not in the master") << row(u"000009"_s, u"2001"_s, day, 100, 90)
-                                              << QStringList { u"qa01 报表编号在主表中不存在"_s };
+    QTest::newRow("number not in the master")
+        << row(u"000009"_s, u"2001"_s, day, 100, 90) << QStringList { u"qa01 报表编号在主表中不存在"_s };
     // An empty answer fails no rule, as in the run.
     QTest::newRow("empty values") << row(u"000001"_s, QString(), QVariant(), 100, 90) << QStringList();
     QTest::newRow("several, in rule order")
@@ -207,7 +207,8 @@ void TestRowCheck::demoZoneReturnIsClean()
     t.edit();
     t.fieldByName(u"KB40_1"_s).setValue(t.fieldByName(u"KB40"_s).asFloat() + 1);
     t.post();
-    QCOMPARE(messages(check.test(t)), QStringList { u"kb40_1 园区推选入选千人计划人数大于入选千人计划人数"_s });
+    QCOMPARE(
+        messages(check.test(t)), QStringList { u"kb40_1 园区推选入选千人计划人数大于入选千人计划人数"_s });
 }
 
 QTEST_GUILESS_MAIN(TestRowCheck)

@@ -58,9 +58,10 @@ void TestTF_kfqzh::warningsWhileKeying_data()
     QTest::addColumn<QStringList>("warnings");
     QTest::newRow("clean") << u"KA08"_s << u"Li Ming"_s << QStringList();
     QTest::newRow("part above its whole")
-        << u"KB40_1"_s << u"99999"_s << QStringList { u"园区推选入选千人计划人数大于入选千人计划人数（kb40_1）"_s };
-    QTest::newRow("filed in a later year") << u"KA09"_s << u"2015-03-01"_s
-                                          << QStringList { u"填报时间应在2012年至2013年之间（ka09）"_s };
+        << u"KB40_1"_s << u"99999"_s
+        << QStringList { u"园区推选入选千人计划人数大于入选千人计划人数（kb40_1）"_s };
+    QTest::newRow("filed in a later year")
+        << u"KA09"_s << u"2015-03-01"_s << QStringList { u"填报时间应在2012年至2013年之间（ka09）"_s };
 }
 
 void TestTF_kfqzh::warningsWhileKeying()
