@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,7 +27,6 @@ WarningPanel::WarningPanel(QWidget* parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(u"WarningList"_s);
     m_list->setFocusPolicy(Qt::NoFocus); // keying goes on in the form
-    m_list->setMaximumHeight(m_list->fontMetrics().height() * visibleLines + 8);
     layout->addWidget(m_caption);
     layout->addWidget(m_list);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -69,6 +70,11 @@ void WarningPanel::rowStored(const store::Table& table)
         auto* item = new QListWidgetItem(f.message + u"（"_s + f.field + u"）"_s, m_list);
         item->setData(fieldRole, f.field);
         item->setToolTip(u"单击转到 %1"_s.arg(f.field));
+    }
+    // As many lines as there are warnings, up to a few; the form keeps the rest.
+    if (!failures.isEmpty()) {
+        const int lines = std::min(int(failures.size()), visibleLines);
+        m_list->setFixedHeight(m_list->sizeHintForRow(0) * lines + 2 * m_list->frameWidth() + 2);
     }
     m_caption->setText(
         u"刚存盘的记录有 %1 条警告（不影响存盘，单击一条转到其字段）："_s.arg(failures.size()));
