@@ -50,7 +50,8 @@ private Q_SLOTS:
 void TestDemoChecks::noMistakesAnywhere()
 {
     WorkDir dir;
-    const Run demo = command(cli::demoCommand, { u"60"_s, u"--mistakes"_s, u"0"_s, u"--institutions"_s, u"3"_s });
+    const Run demo
+        = command(cli::demoCommand, { u"60"_s, u"--mistakes"_s, u"0"_s, u"--institutions"_s, u"3"_s });
     QCOMPARE(demo.status, 0);
     QVERIFY2(demo.out.contains(u"带错误 0 个"_s), qPrintable(demo.out)); // the national projects
     for (int kind : { 1, 2, 3, 4, 6, 8, 9, 10, 11 }) {
