@@ -8,16 +8,21 @@
 // against last year's 95,000 ("与上年对比"), and the same comparison as bare SQLite
 // statements.
 //
-//     build-check/bench/bench_check [ENTERPRISES] [--fast-only]
+//     build-check/bench/bench_check [ENTERPRISES] [--fast-only | --store-only]
 //
-// --fast-only times the fast way of kind 1 alone (for profiling it).
+// --fast-only times the fast way of kind 1 alone (for profiling it); --store-only times
+// one store of an enterprise and of a product, with and without the warnings listed after
+// it, alone.
 
 #include "check/CheckRun.h"
+#include "check/RowCheck.h"
 #include "check/YearComparison.h"
 #include "demo/DemoData.h"
 #include "demo/DemoInstitutions.h"
+#include "entry/EntryOps.h"
 #include "store/Query.h"
 #include "store/SqlTranslator.h"
+#include "store/StoreError.h"
 #include "store/Table.h"
 #include "store/TablePath.h"
 
@@ -31,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -217,6 +223,62 @@ void makeLastYear(const QString& folder, int enterprises)
     exec(u"update "_s + t + u" set qc05=qc05/10 where cast(qa01 as integer)%100=3"_s);
 }
 
+// One store as an entry window does it (the rule table's constraints checked, the row
+// written and flushed), on rows spread over the table, without and with the warnings of
+// the rule table tested right after it. Medians in milliseconds.
+void storeWithWarnings(const QString& file, const QString& rules, const QString& field, const char* name)
+{
+    store::Table t;
+    t.setTableName(file);
+    store::Table ruleTable;
+    entry::loadFieldChecks(t, ruleTable, rules);
+    RowCheck check(rules, t.schema());
+    const int rows = t.recordCount();
+    // Rows spread over the table that the blocking rules let through (a planted mistake
+    // may refuse one); storing them once also makes the row map and the statements.
+    std::vector<int> spread;
+    for (qint64 k = 1; spread.size() < 100 && k < 10 * rows; ++k) {
+        const int at = 1 + int((k * 7919) % rows);
+        t.setRecNo(at);
+        t.edit();
+        t.fieldByName(field).setValue(u"王立新"_s);
+        try {
+            t.post();
+            spread.push_back(at);
+        } catch (const store::StoreError&) {
+            t.cancel();
+        }
+    }
+    std::size_t turn = 0;
+    auto storeOne = [&](bool warnings) {
+        ++turn;
+        t.setRecNo(spread[turn % spread.size()]);
+        t.edit();
+        t.fieldByName(field).setValue(turn % 2 ? u"王立新"_s : u"李建国"_s);
+        t.post();
+        t.flush();
+        if (warnings && check.test(t).size() < 0) std::abort();
+    };
+    // Taken in turn, so that the disk's moods fall on both alike.
+    std::vector<double> offTimes, onTimes;
+    for (int i = 0; i < 402; ++i) {
+        QElapsedTimer one;
+        one.start();
+        storeOne(i % 2 == 1);
+        (i % 2 ? onTimes : offTimes).push_back(bench::ms(one));
+    }
+    const double off = bench::median(offTimes);
+    const double on = bench::median(onTimes);
+    const double alone = bench::timeMedian(201, [&] { check.test(t); });
+    const std::string prefix = std::string("check_store_") + name;
+    bench::print((prefix + "_rows").c_str(), rows, "rows");
+    bench::print((prefix + "_warning_rules").c_str(), check.ruleCount(), "rules");
+    bench::print((prefix + "_warnings_off").c_str(), off, "ms");
+    bench::print((prefix + "_warnings_on").c_str(), on, "ms");
+    bench::print((prefix + "_warnings_alone").c_str(), alone, "ms");
+    std::printf("ratio %s_warnings_on_vs_off: %.3f\n", prefix.c_str(), on / off);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,6 +286,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int enterprises = argc > 1 ? std::atoi(argv[1]) : 100000;
     const bool fastOnly = argc > 2 && std::strcmp(argv[2], "--fast-only") == 0;
+    const bool storeOnly = argc > 2 && std::strcmp(argv[2], "--store-only") == 0;
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
@@ -238,6 +301,11 @@ int main(int argc, char** argv)
     bench::print("check_products", demo.products, "rows");
     bench::print("check_projects", demo.projects, "rows");
 
+    if (storeOnly) {
+        storeWithWarnings(u"kfq_1.db"_s, u"kfq1_chk"_s, u"qa11"_s, "enterprise");
+        storeWithWarnings(u"kfq_2.db"_s, u"kfq2_chk"_s, u"qe02"_s, "product");
+        return 0;
+    }
     CheckRun run;
     run.prepare(1);
     if (fastOnly) {
@@ -295,6 +363,10 @@ int main(int argc, char** argv)
         bench::print("compare_bare_sqlite_rows", double(bareRows), "rows");
         std::printf("ratio compare_vs_sqlite: %.3f\n", compare / plain);
     }
+
+    storeWithWarnings(u"kfq_1.db"_s, u"kfq1_chk"_s, u"qa11"_s, "enterprise");
+    // The product rules look the report number up among the enterprises.
+    storeWithWarnings(u"kfq_2.db"_s, u"kfq2_chk"_s, u"qe02"_s, "product");
 
     DemoInstitutions::Options institutions;
     institutions.ventureFunds = institutions.industryBases = institutions.provincialZones = 5000;

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "check/CheckRun.h"
+#include "check/RowCheck.h"
 #include "shell/WorkDirSetup.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -21,6 +22,32 @@ QString cell(const QVariant& value)
     QString text = store::displayText(value);
     text.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
     return text;
+}
+
+// The zone comprehensive return has no validation run: its rows are tested with the
+// rules of its rule table, one by one, and listed as a results table would list them
+// (the row's position standing for the report number it does not have).
+int zoneCheck(QTextStream& out, QTextStream& err)
+{
+    store::Table zone;
+    zone.setTableName(u"kfqzh.db"_s);
+    zone.open();
+    RowCheck check(u"kzh_chk.db"_s, zone.schema(), { u"错误"_s, u"警告"_s });
+    out << "编号\t字段值\t字段名\t错误信息\t状态\t序号\n";
+    int failures = 0;
+    for (zone.first(); !zone.eof(); zone.next()) {
+        for (const RowCheck::Failure& f : check.test(zone)) {
+            const int field = zone.fieldIndex(f.field);
+            out << zone.recNo() << '\t' << (field >= 0 ? cell(zone.value(field)) : QString()) << '\t'
+                << f.field << '\t' << f.message << '\t' << f.status << '\t' << ++failures << '\n';
+        }
+    }
+    if (failures == 0) out << "\t\t\t无任何错误及警告\tOK\t\n";
+    out.flush();
+    for (const QString& s : check.skipped())
+        err << "kzh_chk.db: 规则无法执行: " << s << '\n';
+    err << "kfqzh.db: " << failures << " 条校验失败记录\n";
+    return 0;
 }
 
 } // namespace
@@ -73,6 +100,7 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     try {
         WorkDirSetup().run();
+        if (kind == 2) return zoneCheck(out, err);
         QElapsedTimer timer;
         timer.start();
         CheckRun run;

@@ -4,6 +4,7 @@
 #include "demo/DemoInstitutions.h"
 #include "demo/DemoNationalProjects.h"
 #include "demo/DemoProjectList.h"
+#include "demo/DemoZone.h"
 #include "store/StoreError.h"
 
 #include <QElapsedTimer>
@@ -124,7 +125,9 @@ int demoCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         const DemoInstitutions::Result other = DemoInstitutions(more).run();
         DemoNationalProjects::Options national;
         national.seed = options.seed;
+        national.mistakePercent = options.mistakePercent;
         reportNationalProjects(DemoNationalProjects(national).run(), out, list);
+        if (demo::writeZoneReturn(options.seed)) out << "已填写演示用的高新区综合情况报表（kfqzh.db）\n";
         if (r.enterprises == 0) {
             out << "没有追加企业\n";
         } else {

@@ -734,7 +734,11 @@ void Generator::make(const QString& number, const DemoData::Mistake* mistake, Sc
         DemoData::PlantedMistake m { number, planted, u"kfq1_chk.db"_s, QString() };
         switch (planted) {
         case DemoData::Mistake::PartAboveTotal: {
-            switch (r.between(0, 5)) {
+            qint64 which = r.between(0, 6);
+            // Returnees with a master's degree above all returnees, while still within the
+            // staff (else another part).
+            if (which == 6 && e.number(u"qd03"_s) >= e.number(u"qd01"_s)) which = 0;
+            switch (which) {
             case 0:
                 e.set(u"qc55"_s, e.number(u"qc05"_s) + double(r.between(1, 500)));
                 m.field = u"qc55"_s;
@@ -755,9 +759,15 @@ void Generator::make(const QString& number, const DemoData::Mistake* mistake, Sc
                 e.set(u"qc32"_s, e.number(u"qc31"_s) + double(r.between(1, 1000)));
                 m.field = u"qc32"_s;
                 break;
-            default:
+            case 5:
                 e.set(u"qj56"_s, e.number(u"qj55"_s) + double(r.between(1, 3)));
                 m.field = u"qj56"_s;
+                break;
+            default:
+                e.set(u"qd04"_s,
+                    e.number(u"qd03"_s)
+                        + double(r.between(1, qint64(e.number(u"qd01"_s) - e.number(u"qd03"_s)))));
+                m.field = u"qd04"_s;
                 break;
             }
             break;
@@ -775,6 +785,11 @@ void Generator::make(const QString& number, const DemoData::Mistake* mistake, Sc
             m.field = field;
             break;
         }
+        case DemoData::Mistake::AssetsDontBalance:
+            // Owners' equity keyed from last year's balance sheet.
+            e.set(u"qc33"_s, e.number(u"qc33"_s) + double(r.between(2, 2000)));
+            m.field = u"qc24"_s;
+            break;
         case DemoData::Mistake::MissingName:
             e.set(u"qa04"_s, QVariant());
             m.field = u"qa04"_s;
@@ -900,6 +915,8 @@ QString DemoData::mistakeText(Mistake kind)
         return u"产品销售收入合计大于企业产品销售收入"_s;
     case Mistake::ProjectsAboveEnterprise:
         return u"项目经费合计大于全部科技项目经费"_s;
+    case Mistake::AssetsDontBalance:
+        return u"资产总计不等于负债与所有者权益之和"_s;
     }
     return {};
 }
@@ -941,7 +958,7 @@ DemoData::Result DemoData::run()
     }
 
     const int n = m_options.enterprises;
-    const std::vector<int> kindOf = plantMistakes(n, m_options.mistakePercent, 6, m_options.seed);
+    const std::vector<int> kindOf = plantMistakes(n, m_options.mistakePercent, 7, m_options.seed);
 
     Result result;
     ScratchRows enterpriseRows(enterprises.schema());

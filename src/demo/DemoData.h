@@ -20,6 +20,7 @@ public:
         WrongFormat, // a postal code one digit short
         ProductsAboveEnterprise, // products' sales above the enterprise's product sales
         ProjectsAboveEnterprise, // projects' spending above the enterprise's project spending
+        AssetsDontBalance, // total assets other than liabilities plus owners' equity
     };
 
     struct Range

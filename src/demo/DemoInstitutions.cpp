@@ -31,6 +31,7 @@ enum class How {
     Scale, // `field` × `by`, when it is not 0 and then exceeds `other` (if given)
     Edit, // `field` := edit(`field`), null for a null result
     Before, // the date `field` := some weeks before the date `other`
+    Later, // the date `field` moved `by` years on, past the report year's end
     BelowDetails, // `field` := a share of the enterprise rows' sum of `other`
 };
 
@@ -101,11 +102,11 @@ struct KindFacts
 const KindFacts& facts(Kind kind)
 {
     using M = Mistake;
-    static const QList<Mistake> singleTable
-        = { M::PartAboveTotal, M::PartsAboveTotal, M::MissingName, M::WrongFormat, M::WrongUnit };
-    static const QList<Mistake> withEnterprises
-        = { M::PartAboveTotal, M::PartsAboveTotal, M::MissingName, M::WrongFormat, M::WrongUnit,
-              M::CountDisagrees, M::DetailsAboveTotal, M::DatesReversed, M::WrongCode, M::CodeOutsideList };
+    static const QList<Mistake> singleTable = { M::PartAboveTotal, M::PartsAboveTotal, M::MissingName,
+        M::WrongFormat, M::WrongUnit, M::DateOutOfRange };
+    static const QList<Mistake> withEnterprises = { M::PartAboveTotal, M::PartsAboveTotal, M::MissingName,
+        M::WrongFormat, M::WrongUnit, M::CountDisagrees, M::DetailsAboveTotal, M::DatesReversed, M::WrongCode,
+        M::CodeOutsideList, M::DateOutOfRange };
     static const KindFacts all[] = {
         { u"tzjg.db", u"tzjg_chk.db", u"code", u"kz00", 4, 6, u"创业投资机构", 0x747A6A67ULL, singleTable,
             {
@@ -117,6 +118,7 @@ const KindFacts& facts(Kind kind)
                 // Keyed in yuan: above the figure it is part of.
                 { M::WrongUnit, 0, How::Scale, "kz32", "kz12", nullptr, 10000 },
                 { M::WrongUnit, 0, How::Scale, "kz18", "kz17", nullptr, 10000 },
+                { M::DateOutOfRange, 0, How::Later, "kz03", nullptr, nullptr, 1 },
             },
             {} },
         { u"tsjd.db", u"tsjd_chk.db", u"code", u"tdf911", 6, 10, u"特色产业基地", 0x74736A64ULL, singleTable,
@@ -130,6 +132,8 @@ const KindFacts& facts(Kind kind)
                 { M::WrongFormat, 0, How::Edit, "tdf914", nullptr, nullptr, 0, lastDigitDropped },
                 // 95.5 keyed as 9550.
                 { M::WrongUnit, 0, How::Scale, "tdf9a08", nullptr, nullptr, 100 },
+                // 2012 keyed as 2102.
+                { M::DateOutOfRange, 0, How::Later, "tdf912", nullptr, nullptr, 90 },
             },
             {} },
         // The provincial return has no figure made of several parts.
@@ -142,6 +146,7 @@ const KindFacts& facts(Kind kind)
                 { M::MissingName, 0, How::Edit, "mc", nullptr, nullptr, 0, cleared },
                 { M::WrongFormat, 0, How::Edit, "yb", nullptr, nullptr, 0, lastDigitDropped },
                 { M::WrongUnit, 0, How::Scale, "s07", "s05", nullptr, 10000 },
+                { M::DateOutOfRange, 0, How::Later, "pzsj", nullptr, nullptr, 1 },
             },
             {} },
         { u"dx.db", u"dx_chk.db", u"code", u"tdf811", 4, 8, u"大学科技园", 0x64786B6AULL, withEnterprises,
@@ -168,6 +173,8 @@ const KindFacts& facts(Kind kind)
                 { M::DetailsAboveTotal, 0, How::BelowDetails, "tdf8g10", "tdf8g210", nullptr, 0, nullptr,
                     "srhj", u"dx2_chk.db" },
                 { M::DatesReversed, 1, How::Before, "tdf8119", "tdf8118" },
+                { M::DateOutOfRange, 0, How::Later, "tdf819", nullptr, nullptr, 1 },
+                { M::DateOutOfRange, 1, How::Later, "tdf8119", nullptr, nullptr, 1 },
                 { M::WrongCode, 1, How::Edit, "tdf8117", nullptr, nullptr, 0, dashAdded },
                 { M::CodeOutsideList, 2, How::Edit, "tdf8q130", nullptr, nullptr, 0, twoDigitOutside },
                 { M::CodeOutsideList, 2, How::Edit, "tdf8q140", nullptr, nullptr, 0, oneDigitOutside },
@@ -195,6 +202,8 @@ const KindFacts& facts(Kind kind)
                 { M::DetailsAboveTotal, 0, How::BelowDetails, "tdf7g10", "tdf7g210", nullptr, 0, nullptr,
                     "srhj", u"fhq2_chk.db" },
                 { M::DatesReversed, 1, How::Before, "tdf7l101", "tdf7l100" },
+                { M::DateOutOfRange, 0, How::Later, "tdf719", nullptr, nullptr, 1 },
+                { M::DateOutOfRange, 1, How::Later, "tdf7l101", nullptr, nullptr, 1 },
                 { M::WrongCode, 1, How::Edit, "tdf7l108", nullptr, nullptr, 0, dashDropped },
                 { M::CodeOutsideList, 1, How::Edit, "tdf731", nullptr, nullptr, 0, twoDigitOutside },
             },
@@ -1162,6 +1171,11 @@ DemoInstitutions::PlantedMistake Maker::plantAt(const Plant& p, qsizetype at)
     case How::BelowDetails:
         put(row, p.field, std::floor(sum(0, p.other) * r.uniform(0.5, 0.9)));
         break;
+    case How::Later: {
+        const QDate d = QDate::fromString(row.text(QString::fromLatin1(p.field)), Qt::ISODate);
+        put(row, p.field, d.addYears(int(p.by) + 2012 - d.year()));
+        break;
+    }
     }
     return m;
 }
@@ -1227,6 +1241,8 @@ QString DemoInstitutions::mistakeText(Mistake mistake)
         return u"企业情况表合计大于总数"_s;
     case Mistake::DatesReversed:
         return u"入驻时间早于成立时间"_s;
+    case Mistake::DateOutOfRange:
+        return u"日期晚于统计年度"_s;
     case Mistake::WrongCode:
         return u"法人代码格式错误"_s;
     case Mistake::CodeOutsideList:

@@ -33,6 +33,7 @@ public:
         DatesReversed, // an enterprise moved in before it was founded
         WrongCode, // an organisation code with or without its dash, against the form
         CodeOutsideList, // a code that its list does not have
+        DateOutOfRange, // a date past the report year (founded, recognised, moved in, reported)
     };
 
     struct Options

@@ -249,6 +249,11 @@ void plant(store::Dataset& t, DemoNationalProjects::Mistake kind)
         field(u"JD01").setValue(u"4"_s);
         field(u"JD02").clear();
         break;
+    case M::AcceptedAfterYear:
+        // The expected date kept when the project was marked accepted.
+        field(u"JD03").setValue(u"1"_s);
+        field(u"JD04").setValue(QDate(2013, 6, 30));
+        break;
     }
 }
 
@@ -266,6 +271,8 @@ QString ruleField(DemoNationalProjects::Mistake kind)
         return u"jbsj"_s;
     case M::DelayWithoutReason:
         return u"jd02"_s;
+    case M::AcceptedAfterYear:
+        return u"jd04"_s;
     }
     return {};
 }
@@ -296,6 +303,8 @@ QString DemoNationalProjects::mistakeText(Mistake kind)
         return u"填报时间不在统计年度"_s;
     case Mistake::DelayWithoutReason:
         return u"项目停顿而未填原因"_s;
+    case Mistake::AcceptedAfterYear:
+        return u"已验收项目的验收时间晚于统计年度"_s;
     }
     return {};
 }
@@ -343,7 +352,7 @@ DemoNationalProjects::Result DemoNationalProjects::run()
     list.open();
     Draw d(o.seed + 1);
     QList<Mistake> kinds = { Mistake::PartAboveTotal, Mistake::FundsDontAddUp, Mistake::CodeOutsideList,
-        Mistake::DateOutsideYear, Mistake::DelayWithoutReason };
+        Mistake::DateOutsideYear, Mistake::DelayWithoutReason, Mistake::AcceptedAfterYear };
     int planted = 0;
     auto maybePlant = [&](const QString& number) {
         if (!d.chance(o.mistakePercent)) return;

@@ -17,6 +17,7 @@ public:
         CodeOutsideList, // a progress code outside the list beside the field
         DateOutsideYear, // a filing date of the year before
         DelayWithoutReason, // a stalled project without its reasons
+        AcceptedAfterYear, // accepted, with an acceptance date after the report year
     };
 
     struct Options

@@ -1,6 +1,7 @@
 #include "EntryForm.h"
 
 #include "FieldPage.h"
+#include "WarningPanel.h"
 #include "exchange/Maintenance.h"
 #include "shell/ReportKinds.h"
 #include "store/ForeignTable.h"
@@ -199,6 +200,14 @@ void EntryForm::buildFrame()
         m_pages.append(TabSheet1);
         m_pageTitles.append(u"封面"_s);
     }
+
+    Warnings = new WarningPanel(this);
+    Warnings->setObjectName(u"Warnings"_s);
+    layout->addWidget(Warnings);
+    connect(
+        Warnings, &WarningPanel::fieldChosen, this, [this](const store::Table* table, const QString& field) {
+            guarded([&] { focusField(*table, field); });
+        });
 
     // A plain row, not a tool bar: a tool bar would fold its last buttons into a menu
     // when the window is narrow.
@@ -421,6 +430,7 @@ void EntryForm::installHooks()
     Table1.afterPost = [this](store::Dataset&) {
         if (!BulkMode) cascadeKeyChange();
         Table1.flush();
+        if (!BulkMode && !Merging) Warnings->rowStored(Table1);
     };
     Table1.onPostError = [this](store::Dataset&, store::StoreError& e) { postError(m_def.master, e); };
     auto masterScrolled = [this](store::Dataset&) {
@@ -440,7 +450,10 @@ void EntryForm::installHooks()
     for (int i = 0; i < detailCount(); ++i) {
         store::Table& t = detailTable(i);
         t.beforePost = [this, i](store::Dataset&) { detailBeforePost(i); };
-        t.afterPost = [&t](store::Dataset&) { t.flush(); };
+        t.afterPost = [this, &t](store::Dataset&) {
+            t.flush();
+            if (!BulkMode && !Merging) Warnings->rowStored(t);
+        };
         t.onPostError = [this, i](store::Dataset&, store::StoreError& e) { postError(detail(i).def, e); };
         t.afterScroll = [this](store::Dataset&) {
             if (!Merging) updateStatusLine();
@@ -536,6 +549,10 @@ void EntryForm::openTables()
             load(*d->table, d->def.ruleTable);
         closeAll.dismiss();
     }
+    Warnings->clear();
+    Warnings->watch(Table1, m_def.master.ruleTable);
+    for (auto& d : m_details)
+        Warnings->watch(*d->table, d->def.ruleTable);
     tablesOpened();
     setActive(&Table1, &DataSource1);
     if (LocateOnOpen) locateOnOpen();
@@ -614,6 +631,8 @@ bool EntryForm::FormClose()
     for (auto& d : m_details)
         store(*d->table);
 
+    // The rules let go of the files they read before a pack rewrites them.
+    Warnings->clear();
     for (auto it = m_details.rbegin(); it != m_details.rend(); ++it)
         if ((*it)->table->isOpen()) (*it)->table->close();
     if (Table1.isOpen()) Table1.close();

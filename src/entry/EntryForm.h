@@ -21,6 +21,7 @@ class QLabel;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class WarningPanel;
 
 namespace entry {
 
@@ -179,6 +180,7 @@ public:
     DbEdit* coverNumber = nullptr; // the master's number box (the cover's, or one the window names)
     QComboBox* ComboBox1 = nullptr; // "校验开启" / "校验关闭"; null without the switch
     DbStatusBar* StatusBar1 = nullptr;
+    WarningPanel* Warnings = nullptr; // the warnings of the row stored last
     QToolButton* button(entry::Action action) const; // null when the window has no such button
     QToolButton* button(const QString& caption) const;
 

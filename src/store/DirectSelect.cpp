@@ -70,6 +70,43 @@ DirectSelect::DirectSelect()
 DirectSelect::~DirectSelect()
 {
     m_statement.reset();
+    m_rowDelete.reset();
+    m_rowInsert.reset();
+}
+
+void DirectSelect::holdRow(const QString& fileName, const TableSchema& schema)
+{
+    finish();
+    const QString name = u"mem%1"_s.arg(++m_memoryTables);
+    m_connection->exec(u"ATTACH ':memory:' AS "_s + sqlIdentifier(name));
+    TableSchema fields = schema;
+    fields.indexes.clear();
+    for (const QString& sql : native::createStatements(fields, name))
+        m_connection->exec(sql);
+    const QString table = sqlIdentifier(name) + u'.' + sqlIdentifier(QString::fromLatin1(native::kTable));
+    QString marks;
+    for (qsizetype i = 0; i < fields.fields.size(); ++i)
+        marks += i ? u",?"_s : u"?"_s;
+    m_rowDelete = std::make_unique<Statement>(m_connection->prepare(u"DELETE FROM "_s + table));
+    m_rowInsert = std::make_unique<Statement>(
+        m_connection->prepare(u"INSERT INTO "_s + table + u" VALUES ("_s + marks + u')'));
+    m_mapped.insert(sqlTableKey(fileName), name);
+}
+
+void DirectSelect::setRow(const QVariantList& values)
+{
+    if (!m_rowInsert) throw StoreError(u"没有保存单行的表"_s);
+    m_statement->reset();
+    m_rowDelete->run();
+    m_rowDelete->reset();
+    m_rowInsert->bindAll(values);
+    m_rowInsert->run();
+    m_rowInsert->reset();
+}
+
+void DirectSelect::rewind()
+{
+    m_statement->reset();
 }
 
 void DirectSelect::finish()

@@ -65,6 +65,14 @@ public:
     // The most arguments a function may take.
     int maxFunctionArguments() const;
 
+    // A one-row table held in memory, with the fields (and so the column types) of
+    // `schema`, that the statements prepared afterwards read as the table `fileName`.
+    // setRow() puts a row's values, in field order, in place of the row before; rewind()
+    // lets the prepared statement run again over it, without preparing it anew.
+    void holdRow(const QString& fileName, const TableSchema& schema);
+    void setRow(const QVariantList& values);
+    void rewind();
+
     // Groups the writes of kept rows (KeptRows) until commit(); rolled back when dropped.
     class Batch
     {
@@ -87,6 +95,8 @@ private:
     QHash<QString, QString> m_mapped; // table key -> schema
     QHash<QString, QString> m_attached; // absolute lower-case path -> schema
     std::unique_ptr<Statement> m_statement;
+    std::unique_ptr<Statement> m_rowDelete;
+    std::unique_ptr<Statement> m_rowInsert;
     int m_memoryTables = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "EntryFixture.h"
 #include "entry/EntryForm.h"
 #include "entry/FieldPage.h"
+#include "entry/WarningPanel.h"
 #include "store/Table.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
@@ -14,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -50,9 +52,11 @@ void makeTables()
     store::Table::createTable(u"m_chk.db"_s, rules);
     store::Table::createTable(u"d_chk.db"_s, rules);
     EntryFixture::sql(u"insert into \"m_chk.db\" (status, field_value, field_text, field_name) values "
-                      u"('错误', 'amount >= 0', '金额不能为负', 'amount')"_s);
+                      u"('错误', 'amount >= 0', '金额不能为负', 'amount'), "
+                      u"('警告', 'amount <= 100', '金额大于100', 'amount')"_s);
     EntryFixture::sql(u"insert into \"d_chk.db\" (status, field_value, field_text, field_name) values "
-                      u"('错误', 'qty >= 0', '数量不能为负', 'qty')"_s);
+                      u"('错误', 'qty >= 0', '数量不能为负', 'qty'), "
+                      u"('警告', 'qty <= 10', '数量大于10', 'qty')"_s);
 }
 
 void addMaster(const QString& code, const QString& name = {})
@@ -273,6 +277,8 @@ private Q_SLOTS:
     void shortcuts();
     void refusalFocusesField_data();
     void refusalFocusesField();
+    void warningsAfterStore_data();
+    void warningsAfterStore();
 };
 
 void TestEntryForm::layoutAndToolbar_data()
@@ -1126,6 +1132,64 @@ void TestEntryForm::refusalFocusesField()
     QCOMPARE(fx->fake.messages().size(), 1);
     QCOMPARE(w->currentPage(), page);
     QCOMPARE(focusedField(), field);
+}
+
+void TestEntryForm::warningsAfterStore_data()
+{
+    QTest::addColumn<bool>("inDetail");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<int>("page"); // where a click on the warning leads
+    QTest::newRow("master within") << false << 50.0 << QStringList() << 0;
+    QTest::newRow("master above") << false << 500.0 << QStringList { u"金额大于100（amount）"_s } << 1;
+    QTest::newRow("detail within") << true << 10.0 << QStringList() << 0;
+    QTest::newRow("detail above") << true << 11.0 << QStringList { u"数量大于10（qty）"_s } << 2;
+}
+
+// A "警告" rule never refuses a store; the stored row's warnings are listed at once, stay
+// without a click, and a click on one leads to its field.
+void TestEntryForm::warningsAfterStore()
+{
+    QFETCH(bool, inDetail);
+    QFETCH(double, value);
+    QFETCH(QStringList, warnings);
+    QFETCH(int, page);
+    addMaster(u"A"_s);
+    open(definition());
+    activate();
+    QListWidget* list = w->Warnings->list();
+    QVERIFY(w->Warnings->isHidden());
+    if (inDetail) {
+        keyDetail(u"1"_s);
+        w->detailTable(0).edit();
+        w->detailTable(0).fieldByName(u"qty"_s).setValue(value);
+    } else {
+        w->Table1.edit();
+        w->Table1.fieldByName(u"amount"_s).setValue(value);
+    }
+    w->button(Action::Save)->click();
+    QVERIFY(fx->fake.messages().isEmpty());
+    QCOMPARE(inDetail ? w->detailTable(0).fieldByName(u"qty"_s).asFloat()
+                      : w->Table1.fieldByName(u"amount"_s).asFloat(),
+        value);
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown.append(list->item(i)->text());
+    QCOMPARE(shown, warnings);
+    QCOMPARE(w->Warnings->isVisible(), !warnings.isEmpty());
+    if (warnings.isEmpty()) return;
+
+    // Elsewhere in the window, the warning still shown leads back to its field.
+    w->PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(w->currentPage(), page);
+    QCOMPARE(focusedField(), inDetail ? u"qty"_s : u"amount"_s);
+    // The next clean store takes the list away.
+    store::Table& t = inDetail ? w->detailTable(0) : w->Table1;
+    t.edit();
+    t.fieldByName(inDetail ? u"qty"_s : u"amount"_s).setValue(1);
+    w->button(Action::Save)->click();
+    QVERIFY(w->Warnings->isHidden());
 }
 
 QTEST_MAIN(TestEntryForm)
