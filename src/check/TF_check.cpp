@@ -2,7 +2,7 @@
 
 #include "TF_check_p.h"
 
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/ScopeGuard.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"

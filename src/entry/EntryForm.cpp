@@ -2,7 +2,7 @@
 
 #include "FieldPage.h"
 #include "exchange/Maintenance.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
 #include "store/SqlTranslator.h"
@@ -98,7 +98,7 @@ EntryDefinition singleTableDefinition(int reportKind, const EntryTable& table)
     EntryDefinition def;
     def.master = table;
     if (def.master.errorPrefix.isEmpty()) def.master.errorPrefix = u"数据错误:"_s;
-    def.sentMarkerSql = kind ? kind->sentMarkerSql : QString();
+    def.sentMarkerSql = kind ? kind->sentMarkerSql() : QString();
     def.cover = false;
     def.toolbar = { Action::Prior, Action::Next, Action::First, Action::Last, Action::Insert, Action::Delete,
         Action::Save, Action::Cancel, Action::Merge, Action::Close };

@@ -2,7 +2,7 @@
 
 #include "TF_kfq.h"
 #include "exchange/Maintenance.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
 #include "store/Table.h"
@@ -98,9 +98,9 @@ IntakeResult intakeDelivery(const QString& deliveryDir, const QString& renumberF
         t->close();
     // As the window's first store does: the kind's sent registrations no longer hold.
     const ReportKindInfo* kind = reportKindOf(1);
-    if (stored > 0 && kind && !kind->sentMarkerSql.isEmpty()) {
+    if (stored > 0 && kind && !kind->sentMarkerSql().isEmpty()) {
         store::Query q;
-        q.setSql(kind->sentMarkerSql);
+        q.setSql(kind->sentMarkerSql());
         q.execSql();
     }
     result.taken = true;

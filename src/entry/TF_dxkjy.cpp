@@ -2,7 +2,7 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -243,7 +243,7 @@ EntryDefinition dxDefinition()
 
     s.details = { enterprises, projects };
     // Its detail tables are validated and registered too, so a change takes them off as well.
-    s.sentMarkerSql = reportKindOf(8)->sentMarkerSql;
+    s.sentMarkerSql = reportKindOf(8)->sentMarkerSql();
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学园编号"_s;
     return s;

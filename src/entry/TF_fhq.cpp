@@ -2,7 +2,7 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -227,7 +227,7 @@ EntryDefinition fhqDefinition()
 
     s.details = { enterprises };
     // Its detail tables are validated and registered too, so a change takes them off as well.
-    s.sentMarkerSql = reportKindOf(9)->sentMarkerSql;
+    s.sentMarkerSql = reportKindOf(9)->sentMarkerSql();
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学科技企业孵化器编号"_s;
     // A merged row keeps the pxh it came with; its ID stays the two numbers.

@@ -2,7 +2,7 @@
 
 #include "FieldPage.h"
 #include "exchange/TF_bhcl.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/ScopeGuard.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
@@ -370,7 +370,7 @@ EntryDefinition kfqDefinition()
     projects.emptyQuestion = u"是否清空科技项目情况数据库"_s;
 
     s.details = { products, projects };
-    s.sentMarkerSql = reportKindOf(1)->sentMarkerSql;
+    s.sentMarkerSql = reportKindOf(1)->sentMarkerSql();
     s.statusForm = entry::StatusForm::Full;
     s.locateDialog = &TF_change_r2::staticMetaObject;
     return s;

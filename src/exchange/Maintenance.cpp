@@ -1,7 +1,7 @@
 #include "Maintenance.h"
 
+#include "kinds/ReportKinds.h"
 #include "query/ExportResult.h"
-#include "shell/ReportKinds.h"
 #include "store/FileSync.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"

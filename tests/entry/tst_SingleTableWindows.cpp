@@ -4,7 +4,7 @@
 #include "entry/TF_sjgxq.h"
 #include "entry/TF_tsjd.h"
 #include "entry/TF_tzjg.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbMemo.h"
 #include "widgets/DbStatusBar.h"

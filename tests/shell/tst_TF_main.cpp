@@ -1,6 +1,6 @@
 #include "FakeServices.h"
 #include "WorkDir.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "shell/TF_main.h"
 #include "widgets/AppState.h"
 #include "widgets/Fonts.h"
