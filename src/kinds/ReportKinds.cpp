@@ -196,6 +196,15 @@ const ReportKindInfo* reportKindOf(int code)
     return nullptr;
 }
 
+const QStringList& deliveredTables()
+{
+    static const QStringList tables
+        = { u"gjxm.db"_s, u"fhq.db"_s, u"fhqxm.db"_s, u"fhqzfqy.db"_s, u"dx.db"_s, u"dxxm.db"_s,
+              u"dxzfqy.db"_s, u"kfq_1.db"_s, u"kfq_2.db"_s, u"kfq_5.db"_s, u"kfqzh.db"_s, u"tzjg.db"_s,
+              u"tsjd.db"_s, u"rjjd.db"_s, u"rjjdqy.db"_s, u"rjjdqycp.db"_s, u"gj_wsb.db"_s, u"sjgxq.db"_s };
+    return tables;
+}
+
 int reportKindCode(int index)
 {
     int code = index + 1;

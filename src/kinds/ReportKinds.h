@@ -76,6 +76,11 @@ const QList<ReportKindInfo>& reportKinds();
 // The kind of a report-kind code; null for 0, 7 and unknown codes.
 const ReportKindInfo* reportKindOf(int code);
 
+// The tables a delivery for the office above holds, in the order of writing. Besides the
+// kinds' tables (but for those no entry window shows) it names tables of kinds the survey
+// no longer has, delivered when an office still keeps them.
+const QStringList& deliveredTables();
+
 // Selector index → report-kind code: index + 1, and one more from 7 on, so 7 never occurs.
 int reportKindCode(int index);
 
