@@ -1,8 +1,7 @@
 #include "TF_kfq.h"
 
 #include "FieldPage.h"
-#include "exchange/TF_bhcl.h"
-#include "kinds/ReportKinds.h"
+#include "exchange/UploadImport.h"
 #include "store/ScopeGuard.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
@@ -434,7 +433,7 @@ void TF_kfq::ToolButton11Click()
     if (!dialog.execute()) return;
 
     // Written by the renumbering window, removed here whether merged or not.
-    const QStringList uploads { u"tmp\\kfq_1.db"_s, u"tmp\\kfq_2.db"_s, u"tmp\\kfq_5.db"_s };
+    const QStringList& uploads = exchange::UploadImport::scratchTables();
     auto removeUploads = [&uploads] {
         QStringList left;
         for (const QString& u : uploads)
@@ -442,12 +441,13 @@ void TF_kfq::ToolButton11Click()
         return left;
     };
     try {
-        auto* renumbering = windowRegistry().window<TF_bhcl>(this);
+        // The renumbering window lives in a layer above this one: it is reached by name.
+        QWidget* renumbering = windowRegistry().window(u"TF_bhcl"_s, this);
         if (!renumbering)
             services().information(u"该功能尚未提供"_s, u"提示"_s);
         else
             services().showModal(renumbering);
-        if (renumbering && renumbering->importConfirmed()) {
+        if (renumbering && renumbering->property("importConfirmed").toBool()) {
             BusyCursor busy;
             beginMergeNote(entry::actionCaption(entry::Action::Upload));
             store::Table& source = sharedComponents().Table1;
