@@ -48,14 +48,16 @@ QStringList sourcesOf(const ReportKindInfo& kind, const QList<KindTable>& tables
             any = any || !file.isEmpty();
         }
         if (!any)
-            throw store::StoreError(u"目录 %1 中没有%2的表（%3）"_s.arg(
-                QDir::toNativeSeparators(info.absoluteFilePath()), kind.itemText, kind.tableFiles().join(u"、"_s)));
+            throw store::StoreError(
+                u"目录 %1 中没有%2的表（%3）"_s.arg(QDir::toNativeSeparators(info.absoluteFilePath()),
+                    kind.itemText, kind.tableFiles().join(u"、"_s)));
         return files;
     }
     if (!info.isFile())
         throw store::StoreError(u"找不到 %1"_s.arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     if (tables.size() > 1)
-        throw store::StoreError(u"%1有 %2 个表，请给出存放这些表的目录"_s.arg(kind.itemText).arg(tables.size()));
+        throw store::StoreError(
+            u"%1有 %2 个表，请给出存放这些表的目录"_s.arg(kind.itemText).arg(tables.size()));
     return { info.absoluteFilePath() };
 }
 
@@ -141,7 +143,9 @@ AppendResult appendToKind(int code, const QString& source, bool empty, bool snap
             from.open();
             MergeCounts counts;
             stored += mergeRows(from, *open[n], mergeKeysOf(*kind, i), {}, &counts);
-            result.notes << u"%1 追加 %2 行、更新 %3 行"_s.arg(tables[i].file).arg(counts.appended).arg(counts.updated);
+            result.notes << u"%1 追加 %2 行、更新 %3 行"_s.arg(tables[i].file)
+                                .arg(counts.appended)
+                                .arg(counts.updated);
         }
         for (auto& t : open)
             t->endWriteGroup();

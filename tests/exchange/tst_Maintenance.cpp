@@ -474,14 +474,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("enterprises");
         QTest::addColumn<QStringList>("products");
+        QTest::addColumn<QString>("said"); // on success: what the enterprise table took
         const QStringList before { u"000001|甲公司"_s };
         const QStringList merged { u"000001|乙公司"_s, u"000002|丙公司"_s };
         QTest::newRow("merged") << false << false << 0 << merged
-                                << QStringList { u"000001_1"_s, u"000002_1"_s };
-        QTest::newRow("emptied first") << true << false << 0 << merged << QStringList { u"000002_1"_s };
-        QTest::newRow("damaged source") << false << true << 1 << before << QStringList { u"000001_1"_s };
+                                << QStringList { u"000001_1"_s, u"000002_1"_s }
+                                << u"kfq_1.db 追加 1 行、更新 1 行"_s;
+        QTest::newRow("emptied first") << true << false << 0 << merged << QStringList { u"000002_1"_s }
+                                       << u"kfq_1.db 追加 2 行、更新 0 行"_s;
+        QTest::newRow("damaged source")
+            << false << true << 1 << before << QStringList { u"000001_1"_s } << QString();
         QTest::newRow("damaged source, emptying")
-            << true << true << 1 << before << QStringList { u"000001_1"_s };
+            << true << true << 1 << before << QStringList { u"000001_1"_s } << QString();
     }
     void mergeOnTheCommandLine()
     {
@@ -490,6 +494,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QStringList, enterprises);
         QFETCH(QStringList, products);
+        QFETCH(QString, said);
         ExchangeFixture::addEnterprise(u"000001"_s, u"甲公司"_s, u"10000000-1"_s);
         ExchangeFixture::addProduct(u"000001"_s, u"1"_s);
         ExchangeFixture::deliverEnterprise(u"000001"_s, u"乙公司"_s, u"10000000-1"_s);
@@ -509,7 +514,7 @@ private Q_SLOTS:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), status);
         if (status == 0)
-            QVERIFY2(out.contains(u"kfq_1.db 追加 1 行、更新 1 行"_s), qPrintable(out));
+            QVERIFY2(out.contains(said), qPrintable(out));
         else
             QVERIFY2(err.contains(u"kfq_5.db"_s), qPrintable(err));
         QCOMPARE(ExchangeFixture::column(u"select qa01 || '|' || qa04 from \"kfq_1.db\" order by qa01"_s),

@@ -68,7 +68,8 @@ private Q_SLOTS:
                 // Merges find a row by the index's leading fields: the number, then the sub-key.
                 QStringList expected { t.keyField };
                 if (!t.subKeyField.isEmpty()) expected << t.subKeyField;
-                QCOMPARE(index->fields.mid(0, expected.size()).join(u';').toLower(), expected.join(u';').toLower());
+                QCOMPARE(index->fields.mid(0, expected.size()).join(u';').toLower(),
+                    expected.join(u';').toLower());
             }
             if (!t.ruleTable.isEmpty()) {
                 const TableDefinition* rules = shipped(t.ruleTable);
@@ -143,7 +144,8 @@ private Q_SLOTS:
             for (const ReportKindInfo& other : reportKinds()) {
                 if (other.tableFiles() == k.tableFiles()) continue;
                 for (const QString& file : other.tableFiles())
-                    QVERIFY2(!k.sentMarkerSql().contains(u'\'' + file + u'\''), qPrintable(k.itemText + file));
+                    QVERIFY2(
+                        !k.sentMarkerSql().contains(u'\'' + file + u'\''), qPrintable(k.itemText + file));
             }
         }
     }
