@@ -1,6 +1,8 @@
 #include "CheckRun.h"
 
+#include "QuickCondition.h"
 #include "detail/CheckRunSupport.h"
+#include "kinds/ReportKinds.h"
 
 #include "store/RowBuffer.h"
 #include "store/SqlTranslator.h"
@@ -39,13 +41,10 @@ void CheckRun::prepare(int reportKind)
             break;
         }
     }
-    if (reportKind == 4) {
-        m_extraColumn = u",is_chge"_s;
-        m_extraCondition = u" and (is_chge=\"1\" or is_chge=\"2\")"_s;
-    } else {
-        m_extraColumn.clear();
-        m_extraCondition.clear();
-    }
+    const ReportKindInfo* kind = reportKindOf(reportKind);
+    const bool extra = kind && !kind->extraCondition.isEmpty();
+    m_extraColumn = extra ? u","_s + kind->extraColumn : QString();
+    m_extraCondition = extra ? u" and "_s + kind->extraCondition : QString();
 }
 
 void CheckRun::close()

@@ -46,7 +46,7 @@ public:
     const QString& resultTable() const { return m_result; }
     const QString& caption() const { return m_caption; }
     const QString& resultText() const { return m_resultText; }
-    // ",is_chge" and " and (is_chge=…)" for national projects, empty for the other kinds.
+    // The kind's extra column and condition (", …" and " and …"), empty for most kinds.
     const QString& extraColumn() const { return m_extraColumn; }
     const QString& extraCondition() const { return m_extraCondition; }
 

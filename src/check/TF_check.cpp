@@ -3,7 +3,7 @@
 #include "TF_check_print.h"
 #include "YearComparison.h"
 
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/ScopeGuard.h"
 #include "widgets/AppState.h"
 #include "widgets/DataSource.h"

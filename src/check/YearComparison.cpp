@@ -2,7 +2,7 @@
 
 #include "CheckRun.h"
 
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/Query.h"
 #include "store/RowBuffer.h"
 #include "store/SqlTranslator.h"

@@ -26,6 +26,7 @@ int projectsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 int printCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int intakeCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int undoCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int mergeCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // Holds the current working directory for this command until it ends. False, having said
 // on `err` who holds it, when another program does: the command must then write nothing.

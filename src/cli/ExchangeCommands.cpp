@@ -1,7 +1,9 @@
 #include "Cli.h"
 
 #include "entry/Intake.h"
+#include "entry/KindAppend.h"
 #include "exchange/Maintenance.h"
+#include "kinds/ReportKinds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +63,26 @@ int intakeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err.flush();
     }
     return status;
+}
+
+int mergeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QStringList rest = args;
+    const bool empty = rest.removeAll(u"--empty"_s) > 0;
+    bool ok = false;
+    const int code = rest.value(0).toInt(&ok);
+    if (rest.size() != 2 || !ok) {
+        err << "usage: velto merge KIND SOURCE [-C DIR] [--empty]\n";
+        return 2;
+    }
+    try {
+        const entry::AppendResult r = entry::appendToKind(code, callerPath(rest[1]), empty);
+        out << reportKindOf(code)->itemText << " 数据追加：" << r.notes.join(u"；"_s) << '\n';
+        return 0;
+    } catch (const store::StoreError& e) {
+        err << e.message() << '\n';
+        return 1;
+    }
 }
 
 int undoCommand(const QStringList& args, QTextStream& out, QTextStream& err)

@@ -39,6 +39,7 @@ const CommandInfo commands[] = {
     { "print", "velto print ITEM... [-C DIR] --pdf FILE", cli::printCommand, true, true },
     { "intake", "velto intake SOURCE... [-C DIR] [--renumber-from N]", cli::intakeCommand, false, true },
     { "undo", "velto undo [-C DIR]", cli::undoCommand, false, true },
+    { "merge", "velto merge KIND SOURCE [-C DIR] [--empty]", cli::mergeCommand, false, true },
     { "stat", "velto stat KIND [-C DIR] --by FIELD... --sum FIELD... [--count] [--where CONDITION] [--sql]",
         cli::statCommand },
 };

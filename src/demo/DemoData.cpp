@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "DemoSupport.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
@@ -19,9 +21,9 @@ namespace {
 
 using namespace demo;
 
-const QString enterpriseTable = u"kfq_1.db"_s;
-const QString productTable = u"kfq_2.db"_s;
-const QString projectTable = u"kfq_5.db"_s;
+const QString enterpriseTable = reportKindOf(1)->tables.at(0).file;
+const QString productTable = reportKindOf(1)->tables.at(1).file;
+const QString projectTable = reportKindOf(1)->tables.at(2).file;
 
 // Rows are handed to the store in chunks: one transaction per table and chunk, and a
 // bounded scratch database.

@@ -1,5 +1,7 @@
 #include "DemoInstitutions.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "DemoSupport.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
@@ -74,21 +76,15 @@ QString oneDigitOutside(const QString&)
     return u"4"_s;
 }
 
+// The kind's tables, rule tables and keys are the kinds table's; these are the demo's own.
 struct DetailFacts
 {
-    const char16_t* table;
-    const char16_t* ruleTable;
-    const char16_t* key; // the master's number
-    const char16_t* subKey;
     int digits; // of the row's own number
     const char16_t* separator; // in the row's ID, between the two numbers
 };
 
 struct KindFacts
 {
-    const char16_t* table;
-    const char16_t* ruleTable;
-    const char16_t* key; // the number field
     const char16_t* nameField;
     int digits; // of the number
     int reportKind;
@@ -99,6 +95,18 @@ struct KindFacts
     QList<DetailFacts> details; // enterprises first
 };
 
+const KindTable& tableOf(int reportKind, int position)
+{
+    return reportKindOf(reportKind)->tables.at(position);
+}
+
+// As the catalogue and the results name a rule table: with its extension.
+QString ruleFile(int reportKind, int position)
+{
+    const QString rules = tableOf(reportKind, position).ruleTable;
+    return rules.contains(u'.') ? rules : rules + u".db"_s;
+}
+
 const KindFacts& facts(Kind kind)
 {
     using M = Mistake;
@@ -108,7 +116,7 @@ const KindFacts& facts(Kind kind)
         M::WrongFormat, M::WrongUnit, M::CountDisagrees, M::DetailsAboveTotal, M::DatesReversed, M::WrongCode,
         M::CodeOutsideList, M::DateOutOfRange };
     static const KindFacts all[] = {
-        { u"tzjg.db", u"tzjg_chk.db", u"code", u"kz00", 4, 6, u"创业投资机构", 0x747A6A67ULL, singleTable,
+        { u"kz00", 4, 6, u"创业投资机构", 0x747A6A67ULL, singleTable,
             {
                 { M::PartAboveTotal, 0, How::Above, "kz15", "kz14", nullptr, 5 },
                 { M::PartAboveTotal, 0, How::Above, "kz18", "kz17", nullptr, 50 },
@@ -121,7 +129,7 @@ const KindFacts& facts(Kind kind)
                 { M::DateOutOfRange, 0, How::Later, "kz03", nullptr, nullptr, 1 },
             },
             {} },
-        { u"tsjd.db", u"tsjd_chk.db", u"code", u"tdf911", 6, 10, u"特色产业基地", 0x74736A64ULL, singleTable,
+        { u"tdf911", 6, 10, u"特色产业基地", 0x74736A64ULL, singleTable,
             {
                 { M::PartAboveTotal, 0, How::Above, "tdf9a01", "tdf9a00", nullptr, 20 },
                 { M::PartAboveTotal, 0, How::Above, "tdf9e05", "tdf9e00", nullptr, 500 },
@@ -137,7 +145,7 @@ const KindFacts& facts(Kind kind)
             },
             {} },
         // The provincial return has no figure made of several parts.
-        { u"sjgxq.db", u"sjgxq_chk.db", u"code", u"mc", 4, 11, u"省级高新区", 0x736A6778ULL,
+        { u"mc", 4, 11, u"省级高新区", 0x736A6778ULL,
             { M::PartAboveTotal, M::MissingName, M::WrongFormat, M::WrongUnit },
             {
                 { M::PartAboveTotal, 0, How::Above, "s09_g", "s09", nullptr, 30 },
@@ -149,7 +157,7 @@ const KindFacts& facts(Kind kind)
                 { M::DateOutOfRange, 0, How::Later, "pzsj", nullptr, nullptr, 1 },
             },
             {} },
-        { u"dx.db", u"dx_chk.db", u"code", u"tdf811", 4, 8, u"大学科技园", 0x64786B6AULL, withEnterprises,
+        { u"tdf811", 4, 8, u"大学科技园", 0x64786B6AULL, withEnterprises,
             {
                 { M::PartAboveTotal, 0, How::Above, "tdf8g03", "tdf8g00", nullptr, 5 },
                 { M::PartAboveTotal, 0, How::Above, "tdf8i01", "tdf8i00", nullptr, 10 },
@@ -179,10 +187,8 @@ const KindFacts& facts(Kind kind)
                 { M::CodeOutsideList, 2, How::Edit, "tdf8q130", nullptr, nullptr, 0, twoDigitOutside },
                 { M::CodeOutsideList, 2, How::Edit, "tdf8q140", nullptr, nullptr, 0, oneDigitOutside },
             },
-            { { u"dxzfqy.db", u"dxzfqy_chk.db", u"code", u"code2", 3, u"" },
-                { u"dxxm.db", u"dxxm_chk.db", u"code", u"code2", 4, u"" } } },
-        { u"fhq.db", u"fhq_chk.db", u"code", u"tdf711", 4, 9, u"科技企业孵化器", 0x66687121ULL,
-            withEnterprises,
+            { { 3, u"" }, { 4, u"" } } },
+        { u"tdf711", 4, 9, u"科技企业孵化器", 0x66687121ULL, withEnterprises,
             {
                 { M::PartAboveTotal, 0, How::Above, "tdf7d10", "tdf7d00", nullptr, 5 },
                 { M::PartAboveTotal, 0, How::Above, "tdf7c63_1", "tdf7c63", nullptr, 200 },
@@ -208,7 +214,7 @@ const KindFacts& facts(Kind kind)
                 { M::CodeOutsideList, 1, How::Edit, "tdf731", nullptr, nullptr, 0, twoDigitOutside },
             },
             // Merged from the incubators' files, as "数据追加" writes them.
-            { { u"fhqzfqy.db", u"fhqzfqy_chk.db", u"code", u"code2", 4, u"_" } } },
+            { { 4, u"_" } } },
     };
     return all[int(kind)];
 }
@@ -1138,9 +1144,7 @@ DemoInstitutions::PlantedMistake Maker::plantAt(const Plant& p, qsizetype at)
     m.kind = m_kind;
     m.reportNumber = m_row.text(u"code"_s);
     m.mistake = p.mistake;
-    m.ruleTable = QString::fromUtf16(p.ruleTable ? p.ruleTable
-            : p.table == 0                       ? f.ruleTable
-                                                 : f.details[p.table - 1].ruleTable);
+    m.ruleTable = p.ruleTable ? QString::fromUtf16(p.ruleTable) : ruleFile(f.reportKind, p.table);
     m.field = QString::fromLatin1(p.reported ? p.reported : p.field);
     if (p.table > 0) m.row = row.text(u"code2"_s);
     switch (p.how) {
@@ -1189,26 +1193,25 @@ DemoInstitutions::DemoInstitutions(Options options)
 
 QString DemoInstitutions::tableName(Kind kind)
 {
-    return QString::fromUtf16(facts(kind).table);
+    return tableOf(facts(kind).reportKind, 0).file;
 }
 QString DemoInstitutions::ruleTable(Kind kind)
 {
-    return QString::fromUtf16(facts(kind).ruleTable);
+    return ruleFile(facts(kind).reportKind, 0);
 }
 QStringList DemoInstitutions::detailTables(Kind kind)
 {
     QStringList tables;
-    for (const DetailFacts& d : facts(kind).details)
-        tables.append(QString::fromUtf16(d.table));
+    for (qsizetype i = 1; i <= facts(kind).details.size(); ++i)
+        tables.append(tableOf(facts(kind).reportKind, int(i)).file);
     return tables;
 }
 QStringList DemoInstitutions::ruleTables(Kind kind)
 {
     QStringList tables;
     for (const Plant& p : facts(kind).plants) {
-        const QString t = QString::fromUtf16(p.ruleTable ? p.ruleTable
-                : p.table == 0                           ? facts(kind).ruleTable
-                                                         : facts(kind).details[p.table - 1].ruleTable);
+        const QString t
+            = p.ruleTable ? QString::fromUtf16(p.ruleTable) : ruleFile(facts(kind).reportKind, p.table);
         if (!tables.contains(t)) tables.append(t);
     }
     return tables;
@@ -1307,11 +1310,11 @@ DemoInstitutions::Result DemoInstitutions::run()
         const KindFacts& f = facts(kind);
         const int count = counts[k];
         if (count == 0) continue;
-        const QString table = QString::fromUtf16(f.table);
-        const QString key = QString::fromUtf16(f.key);
+        const QString table = tableName(kind);
+        const QString key = tableOf(f.reportKind, 0).keyField.toLower();
         bool laidOut = QFileInfo::exists(store::resolveTablePath(table));
-        for (const DetailFacts& d : f.details)
-            laidOut = laidOut && QFileInfo::exists(store::resolveTablePath(QString::fromUtf16(d.table)));
+        for (const QString& d : detailTables(kind))
+            laidOut = laidOut && QFileInfo::exists(store::resolveTablePath(d));
         if (!laidOut) WorkDirSetup().run();
 
         const int first = largestNumber(table, key, f.digits) + 1;
@@ -1326,11 +1329,12 @@ DemoInstitutions::Result DemoInstitutions::run()
         targets.push_back(std::make_unique<Target>(table));
         QList<store::TableSchema> detailSchemas;
         QList<QHash<QString, int>> largest;
-        for (const DetailFacts& d : f.details) {
-            targets.push_back(std::make_unique<Target>(QString::fromUtf16(d.table)));
+        for (int i = 1; i <= int(f.details.size()); ++i) {
+            const KindTable& d = tableOf(f.reportKind, i);
+            targets.push_back(std::make_unique<Target>(d.file));
             detailSchemas.append(targets.back()->table.schema());
-            largest.append(largestByMaster(QString::fromUtf16(d.table), QString::fromUtf16(d.key),
-                QString::fromUtf16(d.subKey), d.digits));
+            largest.append(largestByMaster(
+                d.file, d.keyField.toLower(), d.subKeyField.toLower(), f.details[i - 1].digits));
         }
         Maker maker(kind, m_options.seed, targets[0]->table.schema(), detailSchemas);
         {

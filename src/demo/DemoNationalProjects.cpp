@@ -1,5 +1,7 @@
 #include "DemoNationalProjects.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "DemoSupport.h"
 
 #include "store/StoreError.h"
@@ -17,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString listFile = u"gjxm_s.dbf"_s;
-const QString tableFile = u"gjxm.db"_s;
+const QString tableFile = reportKindOf(4)->tables.at(0).file;
 
 struct Region
 {

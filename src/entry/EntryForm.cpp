@@ -3,7 +3,7 @@
 #include "FieldPage.h"
 #include "WarningPanel.h"
 #include "exchange/Maintenance.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/ForeignTable.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
@@ -94,16 +94,39 @@ QKeySequence entry::locateShortcut()
     return QKeySequence(QKeySequence::Find);
 }
 
+EntryTable kindTable(int reportKind, int position)
+{
+    const KindTable& k = reportKindOf(reportKind)->tables.at(position);
+    EntryTable t;
+    t.file = k.file;
+    t.ruleTable = k.ruleTable;
+    t.keyField = k.keyField;
+    t.subKeyField = k.subKeyField;
+    t.counterField = k.counterField;
+    t.idField = k.idField;
+    t.idRule = { k.keyedSeparator, k.mergedSeparator, k.cascadedSeparator };
+    t.index = k.index;
+    return t;
+}
+
+void takeKindFacts(EntryDefinition& def, int reportKind)
+{
+    const ReportKindInfo* kind = reportKindOf(reportKind);
+    if (!kind) return;
+    def.sentMarkerSql = kind->sentMarkerSql();
+    def.policy.clearPxhOnMerge = kind->merge.clearPxh;
+    def.policy.pxhLeadsId = kind->merge.pxhLeadsId;
+}
+
 EntryDefinition singleTableDefinition(int reportKind, const EntryTable& table)
 {
     const ReportKindInfo* kind = reportKindOf(reportKind);
     EntryDefinition def;
     def.master = table;
     if (def.master.errorPrefix.isEmpty()) def.master.errorPrefix = u"数据错误:"_s;
-    def.sentMarkerSql = kind ? kind->sentMarkerSql : QString();
+    takeKindFacts(def, reportKind);
     def.cover = false;
-    def.toolbar = { Action::Prior, Action::Next, Action::First, Action::Last, Action::Insert, Action::Delete,
-        Action::Save, Action::Cancel, Action::Merge, Action::Close };
+    def.toolbar.removeAll(Action::Upload);
     def.statusForm = entry::StatusForm::Short;
     def.locateDialog = &TF_change_r::staticMetaObject;
     def.locateField = kind ? kind->locateField : QString();
@@ -137,6 +160,7 @@ EntryForm::EntryForm(EntryDefinition def, QWidget* parent)
     DataSource1.setDataSet(&Table1);
     buildFrame();
     installHooks();
+    resize(792, 543);
 }
 
 EntryForm::~EntryForm()
@@ -478,6 +502,9 @@ void EntryForm::showEvent(QShowEvent* event)
     if (!m_filterInstalled) {
         qApp->installEventFilter(this);
         m_filterInstalled = true;
+        // Tab follows the fields in the order the window made them, across its pages.
+        for (qsizetype i = 1; i < m_edits.size(); ++i)
+            setTabOrder(m_edits[i - 1], m_edits[i]);
     }
     m_openFailed = false;
     // A window that cannot open its tables says why once and closes; it does not try

@@ -137,6 +137,13 @@ struct EntryDefinition
     EntryPolicy policy;
 };
 
+// The table at `position` (master 0) of a report kind, as its entry window works on it: file,
+// rules, keys, counter, row identifier and index; the window adds its texts.
+EntryTable kindTable(int reportKind, int position);
+// What the report kind fixes for every window of it beyond its tables: the sent-marker
+// statement and how a merge treats `pxh`.
+void takeKindFacts(EntryDefinition& def, int reportKind);
+
 // The single-table windows of an institution kind: ten buttons without "数据入库", the
 // short status line, TF_change_r on the number, no pages hidden or switched, no suffix
 // on merge errors, "数据错误:" before every store error, constraints suspended for a
@@ -281,7 +288,9 @@ protected:
     // The tables are open, nothing is positioned yet.
     virtual void tablesOpened() { }
 
-    QList<DbEdit*> m_edits; // the window's edit controls, in tab order
+    // The window's edit controls, as it makes them: editOf() finds them, and the first
+    // showing chains them in this tab order.
+    QList<DbEdit*> m_edits;
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -1,8 +1,8 @@
 #include "Intake.h"
 
-#include "TF_kfq.h"
+#include "KindAppend.h"
 #include "exchange/Maintenance.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
 #include "store/Table.h"
@@ -60,17 +60,15 @@ IntakeResult intakeDelivery(const QString& deliveryDir, const QString& renumberF
         return result;
     }
 
-    const EntryDefinition def = TF_kfq::definition();
-    QStringList tables { def.master.file };
-    for (const EntryTable& d : def.details)
-        tables.append(d.file);
+    const ReportKindInfo& kind = *reportKindOf(1);
+    const QStringList tables = kind.tableFiles();
     if (snapshot && anyRows(tables)) exchange::Maintenance().takeSnapshot(tables, u"数据入库"_s);
     std::vector<std::unique_ptr<store::Table>> targets;
     for (int i = 0; i < int(tables.size()); ++i) {
         targets.push_back(std::make_unique<store::Table>());
         targets.back()->setTableName(tables[i]);
         // A detail is matched through its own index, as the window keeps it ordered.
-        if (i > 0) targets.back()->setIndexName(def.details[i - 1].index);
+        if (i > 0) targets.back()->setIndexName(kind.tables[i].index);
         targets.back()->open();
         targets.back()->beginWriteGroup(0);
     }
@@ -81,7 +79,7 @@ IntakeResult intakeDelivery(const QString& deliveryDir, const QString& renumberF
             source.setTableName(UploadImport::scratchTables()[i]);
             source.open();
             MergeCounts counts;
-            stored += mergeRows(source, *targets[i], EntryForm::mergeKeysFor(def, i - 1), {}, &counts);
+            stored += mergeRows(source, *targets[i], mergeKeysOf(kind, i), {}, &counts);
             result.notes
                 << u"%1 追加 %2 行、更新 %3 行"_s.arg(tables[i]).arg(counts.appended).arg(counts.updated);
         }
@@ -97,10 +95,9 @@ IntakeResult intakeDelivery(const QString& deliveryDir, const QString& renumberF
     for (auto& t : targets)
         t->close();
     // As the window's first store does: the kind's sent registrations no longer hold.
-    const ReportKindInfo* kind = reportKindOf(1);
-    if (stored > 0 && kind && !kind->sentMarkerSql.isEmpty()) {
+    if (stored > 0 && !kind.sentMarkerSql().isEmpty()) {
         store::Query q;
-        q.setSql(kind->sentMarkerSql);
+        q.setSql(kind.sentMarkerSql());
         q.execSql();
     }
     result.taken = true;

@@ -2,7 +2,6 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
-#include "shell/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -193,31 +192,16 @@ const Item dxzfqyItems[] = {
     { Item::Field, u"TDF8K650", u"企业自筹" },
     { Item::End, nullptr, nullptr },
 };
-EntryTable dxTable(const QString& file, const QString& counter, const QString& index)
-{
-    EntryTable t;
-    t.file = file;
-    t.ruleTable = QString(file).replace(u".db"_s, u"_chk"_s);
-    t.keyField = u"CODE"_s;
-    t.counterField = counter;
-    t.idField = u"ID"_s;
-    t.index = index;
-    // The park's number and the row's own follow each other directly on every path.
-    t.idRule = { QString(), QString(), QString() };
-    return t;
-}
-
 EntryDefinition dxDefinition()
 {
     EntryDefinition s;
-    s.master = dxTable(u"dx.db"_s, u"DX_ONE"_s, u"dx"_s);
+    s.master = kindTable(8, 0);
     s.master.errorPrefix = u"数据错误:"_s;
     s.master.duplicateMessage = u"编号重复"_s;
     s.master.mergeTitle = u"请选择大学科技园数据库  文件名:dx.db"_s;
     s.master.emptyQuestion = u"是否清空大学科技园数据库"_s;
 
-    EntryTable enterprises = dxTable(u"dxzfqy.db"_s, u"DXzfqy_ONE"_s, u"dx3"_s);
-    enterprises.subKeyField = u"CODE2"_s;
+    EntryTable enterprises = kindTable(8, 1);
     enterprises.errorPrefix = u"企业数据错误:"_s;
     enterprises.duplicateMessage = u"企业编号重复"_s;
     enterprises.emptySubKeyMessage = u"企业编号不能为空"_s;
@@ -227,8 +211,7 @@ EntryDefinition dxDefinition()
     enterprises.mergeTitle = u"请选择大学科技园在孵企业数据库  文件名:dxzfqy.db"_s;
     enterprises.emptyQuestion = u"是否清空大学科技园在孵企业数据库数据库"_s;
 
-    EntryTable projects = dxTable(u"dxxm.db"_s, u"Dxxm_one"_s, u"dxxm"_s);
-    projects.subKeyField = u"Code2"_s;
+    EntryTable projects = kindTable(8, 2);
     projects.errorPrefix = u"项目数据错误:"_s;
     projects.duplicateMessage = u"项目编号重复"_s;
     projects.emptySubKeyMessage = u"项目编号不能为空"_s;
@@ -242,8 +225,7 @@ EntryDefinition dxDefinition()
     projects.emptyQuestion = u"是否清空大学科技园项目数据库数据库"_s;
 
     s.details = { enterprises, projects };
-    // Its detail tables are validated and registered too, so a change takes them off as well.
-    s.sentMarkerSql = reportKindOf(8)->sentMarkerSql;
+    takeKindFacts(s, 8);
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学园编号"_s;
     return s;
@@ -257,17 +239,9 @@ TF_dxkjy::TF_dxkjy(QWidget* parent)
     , Table3(detailTable(1))
 {
     setObjectName(u"F_dxkjy"_s);
-    resize(792, 543);
     addMasterPage(u"国家大学科技园情况"_s, buildFieldPage(dxPage1Items, &DataSource1, 2, m_edits));
     addMasterPage(u"续表"_s, buildFieldPage(dxPage2Items, &DataSource1, 2, m_edits));
     addDetailPage(1);
     addDetailPage(0, buildFieldPage(dxzfqyItems, detail(0).source.get(), 2, m_edits));
     setNumberEdit(editOf(u"CODE"_s));
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
-}
-
-DbEdit* TF_dxkjy::editOf(const QString& field) const
-{
-    return findEdit(m_edits, field);
 }

@@ -13,12 +13,6 @@ public:
 
     store::Table& Table2; // enterprises
     store::Table& Table3; // projects
-
-    // The edit control of a field of the park or its enterprises, by field name (case-insensitive).
-    DbEdit* editOf(const QString& field) const;
-
-private:
-    QList<DbEdit*> m_edits;
 };
 
 extern TF_dxkjy* F_dxkjy;

@@ -2,7 +2,6 @@
 
 #include "FieldPage.h"
 #include "InstitutionEntry.h"
-#include "shell/ReportKinds.h"
 #include "widgets/DbEdit.h"
 
 using namespace Qt::StringLiterals;
@@ -195,27 +194,13 @@ const Item fhqzfqyItems[] = {
 EntryDefinition fhqDefinition()
 {
     EntryDefinition s;
-    s.master.file = u"fhq.db"_s;
-    s.master.ruleTable = u"fhq_chk"_s;
-    s.master.keyField = u"CODE"_s;
-    s.master.counterField = u"FHQ_ONE"_s;
-    s.master.idField = u"ID"_s;
-    s.master.index = u"fhq"_s;
+    s.master = kindTable(9, 0);
     s.master.errorPrefix = u"数据错误:"_s;
     s.master.duplicateMessage = u"编号重复"_s;
     s.master.mergeTitle = u"请选择科技企业孵化器数据库  文件名:fhq.db"_s;
     s.master.emptyQuestion = u"是否清空科技企业孵化器数据库"_s;
 
-    EntryTable enterprises;
-    enterprises.file = u"fhqzfqy.db"_s;
-    enterprises.ruleTable = u"fhqzfqy_chk"_s;
-    enterprises.keyField = u"CODE"_s;
-    enterprises.subKeyField = u"CODE2"_s;
-    enterprises.counterField = u"Fhqzfqy_one"_s;
-    enterprises.idField = u"ID"_s;
-    // Keyed rows join the numbers directly; merged and moved rows put "_" between them.
-    enterprises.idRule.keyed = QString();
-    enterprises.index = u"fhqzfqy"_s;
+    EntryTable enterprises = kindTable(9, 1);
     enterprises.errorPrefix = u"企业数据错误:"_s;
     enterprises.duplicateMessage = u"企业编号重复"_s;
     enterprises.emptySubKeyMessage = u"在孵企业编号不能为空"_s;
@@ -226,13 +211,9 @@ EntryDefinition fhqDefinition()
     enterprises.emptyQuestion = u"是否清空科技企业孵化器在孵(毕业)企业数据库数据库"_s;
 
     s.details = { enterprises };
-    // Its detail tables are validated and registered too, so a change takes them off as well.
-    s.sentMarkerSql = reportKindOf(9)->sentMarkerSql;
+    takeKindFacts(s, 9);
     declareInstitution(s);
     s.missingNumberMessage = u"请先填入大学科技企业孵化器编号"_s;
-    // A merged row keeps the pxh it came with; its ID stays the two numbers.
-    s.policy.clearPxhOnMerge = false;
-    s.policy.pxhLeadsId = false;
     return s;
 }
 
@@ -243,16 +224,8 @@ TF_fhq::TF_fhq(QWidget* parent)
     , Table2(detailTable(0))
 {
     setObjectName(u"F_fhq"_s);
-    resize(792, 543);
     addMasterPage(u"科技企业孵化器综合情况"_s, buildFieldPage(fhqPage1Items, &DataSource1, 2, m_edits));
     addMasterPage(u"续一"_s, buildFieldPage(fhqPage2Items, &DataSource1, 2, m_edits));
     addDetailPage(0, buildFieldPage(fhqzfqyItems, detail(0).source.get(), 2, m_edits));
     setNumberEdit(editOf(u"CODE"_s));
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
-}
-
-DbEdit* TF_fhq::editOf(const QString& field) const
-{
-    return findEdit(m_edits, field);
 }

@@ -11,12 +11,6 @@ public:
     explicit TF_fhq(QWidget* parent = nullptr);
 
     store::Table& Table2; // enterprises
-
-    // The edit control of a field of either table, by field name (case-insensitive).
-    DbEdit* editOf(const QString& field) const;
-
-private:
-    QList<DbEdit*> m_edits;
 };
 
 extern TF_fhq* F_fhq;

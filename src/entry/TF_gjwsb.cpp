@@ -20,11 +20,9 @@ namespace {
 EntryDefinition gjwsbDefinition()
 {
     EntryDefinition s;
-    EntryTable& m = s.master;
-    m.file = u"gj_wsb.db"_s;
     // The one rule: a reason is one of the four columns of the printed list.
-    m.ruleTable = u"gj_wsb_chk.db"_s;
-    m.idField.clear();
+    s.master = kindTable(5, 0);
+    EntryTable& m = s.master;
     // A project's name is read whole: its 46 bytes are 46 digits wide.
     m.grid1 = { { u"JB00"_s, u"统计编号"_s, 0, true }, { u"JB01"_s, u"项目名称"_s, -46, true },
         { u"JB02"_s, u"项目编号"_s, 0, true }, { u"YY"_s, u"原因"_s, 0 } };
@@ -57,7 +55,6 @@ TF_gjwsb::TF_gjwsb(QWidget* parent)
     : EntryForm(gjwsbDefinition(), parent)
 {
     setObjectName(u"F_gjwsb"_s);
-    resize(792, 543);
     DBGrid1->setAppendAllowed(false);
 
     QStringList codes;

@@ -199,13 +199,8 @@ const Item serviceItems[] = {
 EntryDefinition gjxmDefinition()
 {
     EntryDefinition s;
+    s.master = kindTable(4, 0);
     EntryTable& m = s.master;
-    m.file = u"gjxm.db"_s;
-    m.ruleTable = u"gjxm_chk.db"_s;
-    m.keyField = u"JB00"_s;
-    m.counterField = u"GJ_ONE"_s;
-    m.idField = u"Id"_s;
-    m.index = u"gjxm"_s;
     m.errorPrefix = u"数据错误:"_s;
     m.duplicateMessage = u"统计编号重复"_s;
     // Both unique indexes carry the name: a duplicate project name reads the same.
@@ -213,11 +208,9 @@ EntryDefinition gjxmDefinition()
     m.indexMessages = { { u"gjxm2"_s, u"项目名称重复"_s }, { u"gjxm"_s, u"统计编号重复"_s } };
     m.mergeTitle = u"请选择国家级项目数据库  文件名:gjxm.db"_s;
     m.emptyQuestion = u"是否清空国家级项目数据库"_s;
-    s.sentMarkerSql = u"delete from sendname.db where name='gjxm.db' or name='gjxm_r.db'"_s;
+    takeKindFacts(s, 4);
     s.reportNumberCaption = u"统计编号"_s;
-    s.toolbar = { entry::Action::Prior, entry::Action::Next, entry::Action::First, entry::Action::Last,
-        entry::Action::Insert, entry::Action::Delete, entry::Action::Save, entry::Action::Cancel,
-        entry::Action::Merge, entry::Action::Close };
+    s.toolbar.removeAll(entry::Action::Upload);
     s.locateDialog = &TF_change_r::staticMetaObject;
     s.locateField = u"jb00"_s;
     s.policy.mergeSuspends = EntryPolicy::Suspend::WhenCheckOn;
@@ -233,7 +226,6 @@ TF_gjxm::TF_gjxm(QWidget* parent)
     : EntryForm(gjxmDefinition(), parent)
 {
     setObjectName(u"F_gjxm"_s);
-    resize(792, 543);
 
     QVBoxLayout* cover = coverLayout();
     cover->insertWidget(0, formTitle(u"国家级科技计划项目执行情况调查表"_s, 16, true, TabSheet1));
@@ -253,20 +245,12 @@ TF_gjxm::TF_gjxm(QWidget* parent)
     addMasterPage(
         u"环境建设项目服务情况和服务效益及成果"_s, buildFieldPage(serviceItems, &DataSource1, 1, m_edits));
 
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
-
     // A row started on the empty table (whose pages are hidden) is one added here.
     connect(&DataSource1, &DataSource::stateChange, this, [this] {
         if (!BulkMode && Table1.state() == store::DatasetState::Insert && Table1.isEmpty()
             && Table1.fieldByName(u"IS_CHGE"_s).isNull())
             Table1.fieldByName(u"IS_CHGE"_s).setValue(u"2"_s);
     });
-}
-
-DbEdit* TF_gjxm::editOf(const QString& field) const
-{
-    return findEdit(m_edits, field);
 }
 
 QString TF_gjxm::listStateText(const QVariant& isChge)

@@ -16,8 +16,6 @@ public:
     // While on, a store leaves `IS_CHGE` as it is.
     bool KeepChangeMark = false;
 
-    DbEdit* editOf(const QString& field) const;
-
     static QString listStateText(const QVariant& isChge);
 
 protected:
@@ -32,7 +30,6 @@ private:
     void clearListedRow();
     void followListState();
 
-    QList<DbEdit*> m_edits;
     bool m_takeUnentered = false; // the issued list brings every row; "数据追加" entered ones only
 };
 

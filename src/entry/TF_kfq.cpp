@@ -1,8 +1,7 @@
 #include "TF_kfq.h"
 
 #include "FieldPage.h"
-#include "exchange/TF_bhcl.h"
-#include "shell/ReportKinds.h"
+#include "exchange/UploadImport.h"
 #include "store/ScopeGuard.h"
 #include "store/TablePath.h"
 #include "widgets/AppState.h"
@@ -314,24 +313,14 @@ const Item ipWayItems[] = {
 EntryDefinition kfqDefinition()
 {
     EntryDefinition s;
-    s.master.file = u"kfq_1.db"_s;
-    s.master.ruleTable = u"kfq1_chk"_s;
-    s.master.keyField = u"qa01"_s;
-    s.master.counterField = u"qa_one"_s;
-    s.master.index = u"kfq_1"_s;
+    s.master = kindTable(1, 0);
     s.master.errorPrefix = u"企业数据错误:"_s;
     s.master.duplicateMessage = u"企业报表编号重复"_s;
     s.master.indexMessages = { { u"kfq_13"_s, u"企业名称重复"_s }, { u"kfq_12"_s, u"企业法人代码重复"_s } };
     s.master.mergeTitle = u"请选择企业数据库  文件名:kfq_1.db"_s;
     s.master.emptyQuestion = u"是否清空企业数据库"_s;
 
-    EntryTable products;
-    products.file = u"kfq_2.db"_s;
-    products.ruleTable = u"kfq2_chk"_s;
-    products.keyField = u"qa01"_s;
-    products.subKeyField = u"qe01"_s;
-    products.counterField = u"qe_one"_s;
-    products.index = u"kfq_2"_s;
+    EntryTable products = kindTable(1, 1);
     products.errorPrefix = u"产品数据错误:"_s;
     products.duplicateMessage = u"产品序号重复"_s;
     products.emptySubKeyMessage = u"产品编号不能为空"_s;
@@ -348,13 +337,7 @@ EntryDefinition kfqDefinition()
     products.mergeTitle = u"请选择产品数据库  文件名:kfq_2.db"_s;
     products.emptyQuestion = u"是否清空产品数据库"_s;
 
-    EntryTable projects;
-    projects.file = u"kfq_5.db"_s;
-    projects.ruleTable = u"kfq5_chk"_s;
-    projects.keyField = u"qa01"_s;
-    projects.subKeyField = u"qh00"_s;
-    projects.counterField = u"qh_one"_s;
-    projects.index = u"kfq_5"_s;
+    EntryTable projects = kindTable(1, 2);
     projects.errorPrefix = u"科技项目数据错误:"_s;
     projects.duplicateMessage = u"科技项目序号重复"_s;
     projects.emptySubKeyMessage = u"科技项目序号不能为空"_s;
@@ -370,7 +353,7 @@ EntryDefinition kfqDefinition()
     projects.emptyQuestion = u"是否清空科技项目情况数据库"_s;
 
     s.details = { products, projects };
-    s.sentMarkerSql = reportKindOf(1)->sentMarkerSql;
+    takeKindFacts(s, 1);
     s.statusForm = entry::StatusForm::Full;
     s.locateDialog = &TF_change_r2::staticMetaObject;
     return s;
@@ -389,7 +372,6 @@ TF_kfq::TF_kfq(QWidget* parent)
     , Table5(detailTable(1))
 {
     setObjectName(u"F_kfq"_s);
-    resize(792, 543);
 
     // Cover: the report's title, then the number (placed by the frame) and the fields.
     QVBoxLayout* cover = coverLayout();
@@ -428,9 +410,6 @@ TF_kfq::TF_kfq(QWidget* parent)
     techLayout->addWidget(bottom);
     addMasterPage(u"企业科技活动及相关情况"_s, tech);
     addDetailPage(1);
-
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
 }
 
 void TF_kfq::ToolButton11Click()
@@ -454,7 +433,7 @@ void TF_kfq::ToolButton11Click()
     if (!dialog.execute()) return;
 
     // Written by the renumbering window, removed here whether merged or not.
-    const QStringList uploads { u"tmp\\kfq_1.db"_s, u"tmp\\kfq_2.db"_s, u"tmp\\kfq_5.db"_s };
+    const QStringList& uploads = exchange::UploadImport::scratchTables();
     auto removeUploads = [&uploads] {
         QStringList left;
         for (const QString& u : uploads)
@@ -462,12 +441,13 @@ void TF_kfq::ToolButton11Click()
         return left;
     };
     try {
-        auto* renumbering = windowRegistry().window<TF_bhcl>(this);
+        // The renumbering window lives in a layer above this one: it is reached by name.
+        QWidget* renumbering = windowRegistry().window(u"TF_bhcl"_s, this);
         if (!renumbering)
             services().information(u"该功能尚未提供"_s, u"提示"_s);
         else
             services().showModal(renumbering);
-        if (renumbering && renumbering->importConfirmed()) {
+        if (renumbering && renumbering->property("importConfirmed").toBool()) {
             BusyCursor busy;
             beginMergeNote(entry::actionCaption(entry::Action::Upload));
             store::Table& source = sharedComponents().Table1;

@@ -130,12 +130,10 @@ const Item kdItems[] = {
 EntryDefinition kfqzhDefinition()
 {
     EntryDefinition s;
+    s.master = kindTable(2, 0);
     EntryTable& m = s.master;
-    m.file = u"kfqzh.db"_s;
-    m.ruleTable = u"kzh_chk.db"_s;
-    m.idField.clear();
     m.errorPrefix = u"数据错误:"_s;
-    s.sentMarkerSql = u"delete from sendname.db where name='kfqzh.db' or name='kfqzh_r.db'"_s;
+    takeKindFacts(s, 2);
     s.cover = false;
     s.toolbar = { entry::Action::Delete, entry::Action::Save, entry::Action::Cancel, entry::Action::Close };
     s.checkSwitch = false;
@@ -153,7 +151,6 @@ TF_kfqzh::TF_kfqzh(QWidget* parent)
     : EntryForm(kfqzhDefinition(), parent)
 {
     setObjectName(u"F_kfqzh"_s);
-    resize(792, 543);
 
     auto* cover = new QWidget;
     cover->setObjectName(u"TabSheet1"_s);
@@ -167,12 +164,4 @@ TF_kfqzh::TF_kfqzh(QWidget* parent)
     addMasterPage(u"高新区综合发展情况"_s, buildFieldPage(kbItems, &DataSource1, 1, m_edits));
     addMasterPage(u"高新区建设与资金情况"_s, buildFieldPage(kcItems, &DataSource1, 1, m_edits));
     addMasterPage(u"高新区各类服务机构情况"_s, buildFieldPage(kdItems, &DataSource1, 2, m_edits));
-
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
-}
-
-DbEdit* TF_kfqzh::editOf(const QString& field) const
-{
-    return findEdit(m_edits, field);
 }

@@ -10,11 +10,6 @@ class TF_kfqzh : public EntryForm
 
 public:
     explicit TF_kfqzh(QWidget* parent = nullptr);
-
-    DbEdit* editOf(const QString& field) const;
-
-private:
-    QList<DbEdit*> m_edits;
 };
 
 extern TF_kfqzh* F_kfqzh;

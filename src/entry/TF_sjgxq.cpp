@@ -53,13 +53,7 @@ const Item fields[] = {
 
 EntryDefinition sjgxqDefinition()
 {
-    EntryTable t;
-    t.file = u"sjgxq.db"_s;
-    t.ruleTable = u"sjgxq_chk"_s;
-    t.keyField = u"Code"_s;
-    t.counterField = u"Sjgxq_one"_s;
-    t.idField = u"Id"_s;
-    t.index = u"sjgxq"_s;
+    EntryTable t = kindTable(11, 0);
     t.duplicateMessage = u"编号重复"_s;
     t.mergeTitle = u"请选择省级高新技术产业开发区情况数据库  文件名:sjgxq.db"_s;
     t.emptyQuestion = u"是否清空省级高新技术产业开发区情况数据库"_s;
@@ -68,7 +62,6 @@ EntryDefinition sjgxqDefinition()
     // No switch: the rules hold always, except while a delivery is taken in.
     def.checkSwitch = false;
     def.policy.mergeSuspends = EntryPolicy::Suspend::Always;
-    def.policy.clearPxhOnMerge = false;
     def.policy.orderAfterLocate = u"Code"_s;
     def.policy.orderAfterMerge = u"Code"_s;
     return def;
@@ -80,7 +73,6 @@ TF_sjgxq::TF_sjgxq(QWidget* parent)
     : EntryForm(sjgxqDefinition(), parent)
 {
     setObjectName(u"F_sjgxq"_s);
-    resize(792, 543);
     auto* panel = new QWidget;
     addFieldRows(panel, fields, &DataSource1, 3, m_edits);
     m_memo = panel->findChild<DbMemo*>(u"Bz"_s);

@@ -96,13 +96,7 @@ const Item page2[] = {
 
 EntryDefinition tsjdDefinition()
 {
-    EntryTable t;
-    t.file = u"tsjd.db"_s;
-    t.ruleTable = u"tsjd_chk"_s;
-    t.keyField = u"CODE"_s;
-    t.counterField = u"Tsjd_one"_s;
-    t.idField = u"Id"_s;
-    t.index = u"tsjd"_s;
+    EntryTable t = kindTable(10, 0);
     t.duplicateMessage = u"计划编号重复"_s;
     t.mergeTitle = u"请选择特色产业基地数据库  文件名:tsjd.db"_s;
     t.emptyQuestion = u"是否特色产业基地数据库"_s;
@@ -118,7 +112,6 @@ TF_tsjd::TF_tsjd(QWidget* parent)
     : EntryForm(tsjdDefinition(), parent)
 {
     setObjectName(u"F_tsjd"_s);
-    resize(792, 543);
     // The identification block stands above the first heading, its long texts wider.
     auto* first = new QWidget;
     addFieldRows(first, header, &DataSource1, 2, m_edits, 20);

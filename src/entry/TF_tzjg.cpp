@@ -60,13 +60,7 @@ const Item sections[] = {
 
 EntryDefinition tzjgDefinition()
 {
-    EntryTable t;
-    t.file = u"tzjg.db"_s;
-    t.ruleTable = u"tzjg_chk"_s;
-    t.keyField = u"CODE"_s;
-    t.counterField = u"Tzjg_ONE"_s;
-    t.idField = u"ID"_s;
-    t.index = u"tzjg"_s;
+    EntryTable t = kindTable(6, 0);
     t.duplicateMessage = u"编号重复"_s;
     t.mergeTitle = u"请选择国家高新区创业投资机构情况数据库  文件名:tzjg.db"_s;
     t.emptyQuestion = u"是否清空国家高新区创业投资机构情况数据库"_s;
@@ -83,7 +77,6 @@ TF_tzjg::TF_tzjg(QWidget* parent)
     : EntryForm(tzjgDefinition(), parent)
 {
     setObjectName(u"F_tzjg"_s);
-    resize(792, 543);
     auto* panel = new QWidget;
     addFieldRows(panel, header, &DataSource1, 2, m_edits, 20);
     addFieldRows(panel, sections, &DataSource1, 2, m_edits);

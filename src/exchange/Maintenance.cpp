@@ -1,7 +1,7 @@
 #include "Maintenance.h"
 
+#include "kinds/ReportKinds.h"
 #include "query/ExportResult.h"
-#include "shell/ReportKinds.h"
 #include "store/FileSync.h"
 #include "store/Query.h"
 #include "store/ScopeGuard.h"
@@ -23,50 +23,23 @@ namespace {
 
 struct KindFiles
 {
-    int code;
-    QString listText; // empty: the main window's text
+    const ReportKindInfo* kind;
     QList<MaintainedTable> tables;
-    QStringList further;
 };
 
-// In the main window's order; zone and out-of-zone enterprises share their files.
+// In the main window's order.
 const QList<KindFiles>& kindFiles()
 {
-    static const QList<MaintainedTable> zone = {
-        { u"kfq_1.db"_s, u"保存高新区企业（区外企业）企业情况库  文件名：kfq_1.dbf"_s },
-        { u"kfq_2.db"_s, u"保存高新区企业（区外企业）产品情况库  文件名：kfq_2.dbf"_s },
-        { u"kfq_5.db"_s, u"保存高新区企业（区外企业）项目情况库  文件名：kfq_5.dbf"_s },
-    };
-    static const QStringList zoneFurther = { u"kfq_1.px"_s, u"kfq_1.xg0"_s, u"kfq_1.yg0"_s, u"kfq_1.xg1"_s,
-        u"kfq_1.yg1"_s, u"kfq_1.xg2"_s, u"kfq_1.yg2"_s, u"kfq_2.px"_s, u"kfq_2.xg0"_s, u"kfq_2.yg0"_s,
-        u"kfq_5.px"_s, u"kfq_5.xg0"_s, u"kfq_5.yg0"_s };
-    static const QList<KindFiles> kinds = {
-        { 1, {}, zone, zoneFurther },
-        { 2, {}, { { u"kfqzh.db"_s, u"保存高新区综合情况库  文件名：kfqzh.dbf"_s } }, {} },
-        { 3, {}, zone, zoneFurther },
-        { 4, {}, { { u"gjxm.db"_s, u"保存国家项目库  文件名：gjxm.dbf"_s } },
-            { u"gjxm.px"_s, u"gjxm.xg0"_s, u"gjxm.yg0"_s, u"gjxm.xg1"_s, u"gjxm.yg1"_s } },
-        { 5, {}, { { u"gj_wsb.db"_s, u"保存国家级项目未上报清单  文件名：gj_wsb.dbf"_s } },
-            { u"gj_wsb.px"_s } },
-        { 6, {}, { { u"tzjg.db"_s, u"保存创业投资机构数据  文件名：tzjg.dbf"_s } },
-            { u"tzjg.px"_s, u"tzjg.xg0"_s, u"tzjg.yg0"_s } },
-        { 8, {},
-            { { u"dx.db"_s, u"保存大学科技园情况库  文件名：dx.dbf"_s },
-                { u"dxzfqy.db"_s, u"保存大学科技园在孵企业库  文件名：dxzfqy.dbf"_s },
-                { u"dxxm.db"_s, u"大学科技园项目库（大学园填）  文件名：dxxm.dbf"_s },
-                { u"dxzfqyxm.db"_s, u"保存大学科技园项目库（企业填）  文件名：dxzfqyxm.dbf"_s } },
-            { u"dx.px"_s, u"dx.xg0"_s, u"dx.yg0"_s, u"dxxm.px"_s, u"dxxm.xg0"_s, u"dxxm.yg0"_s,
-                u"dxzfqy.px"_s, u"dxzfqy.xg0"_s, u"dxzfqy.yg0"_s } },
-        { 9, {},
-            { { u"fhq.db"_s, u"保存科技企业孵化器库  文件名：fhq.dbf"_s },
-                { u"fhqzfqy.db"_s, u"保存科技企业孵化器在孵企业库  文件名：fhqzfqy.dbf"_s } },
-            { u"fhq.px"_s, u"fhq.xg0"_s, u"fhq.yg0"_s, u"fhqzfqy.px"_s, u"fhqzfqy.xg0"_s,
-                u"fhqzfqy.yg0"_s } },
-        { 10, {}, { { u"tsjd.db"_s, u"特色产业基地  文件名：tsjd.dbf"_s } },
-            { u"tsjd.px"_s, u"tsjd.xg0"_s, u"tsjd.yg0"_s } },
-        { 11, u"省级高新区情况调查表"_s, { { u"sjgxq.db"_s, u"省级高新区情况调查表  文件名：sjgxq.dbf"_s } },
-            { u"sjgxq.px"_s, u"sjgxq.xg0"_s, u"sjgxq.yg0"_s, u"sjgxq.mb"_s } },
-    };
+    static const QList<KindFiles> kinds = [] {
+        QList<KindFiles> list;
+        for (const ReportKindInfo& k : reportKinds()) {
+            KindFiles files { &k, {} };
+            for (const KindTable& t : k.tables)
+                files.tables.append({ t.file, t.saveTitle });
+            list.append(files);
+        }
+        return list;
+    }();
     return kinds;
 }
 
@@ -158,20 +131,20 @@ int Maintenance::kindCount()
 
 QString Maintenance::kindText(int position)
 {
-    const KindFiles& k = kindAt(position);
-    return k.listText.isEmpty() ? reportKinds().value(position).itemText : k.listText;
+    const ReportKindInfo& k = *kindAt(position).kind;
+    return k.maintenanceText.isEmpty() ? k.itemText : k.maintenanceText;
 }
 
 int Maintenance::kindCode(int position)
 {
-    return kindAt(position).code;
+    return kindAt(position).kind->code;
 }
 
 int Maintenance::positionOfCode(int code)
 {
     const QList<KindFiles>& kinds = kindFiles();
     for (qsizetype i = 0; i < kinds.size(); ++i)
-        if (kinds[i].code == code) return int(i);
+        if (kinds[i].kind->code == code) return int(i);
     return -1;
 }
 
@@ -182,16 +155,12 @@ const QList<MaintainedTable>& Maintenance::tablesOf(int position)
 
 const QStringList& Maintenance::furtherFilesOf(int position)
 {
-    return kindAt(position).further;
+    return kindAt(position).kind->backupExtras;
 }
 
 const QStringList& Maintenance::deliveryTables()
 {
-    static const QStringList tables
-        = { u"gjxm.db"_s, u"fhq.db"_s, u"fhqxm.db"_s, u"fhqzfqy.db"_s, u"dx.db"_s, u"dxxm.db"_s,
-              u"dxzfqy.db"_s, u"kfq_1.db"_s, u"kfq_2.db"_s, u"kfq_5.db"_s, u"kfqzh.db"_s, u"tzjg.db"_s,
-              u"tsjd.db"_s, u"rjjd.db"_s, u"rjjdqy.db"_s, u"rjjdqycp.db"_s, u"gj_wsb.db"_s, u"sjgxq.db"_s };
-    return tables;
+    return deliveredTables();
 }
 
 const QList<Region>& Maintenance::regions()
@@ -306,7 +275,7 @@ QStringList Maintenance::copyKinds(
             if (copyFile(store::resolveFilePath(from + t.name), targetDir, true, what, &target))
                 written << target;
         }
-        for (const QString& f : kind.further) {
+        for (const QString& f : kind.kind->backupExtras) {
             QString target;
             if (copyFile(store::resolveFilePath(from + f), targetDir, false, what, &target))
                 written << target;

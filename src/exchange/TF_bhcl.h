@@ -17,6 +17,8 @@ class QPushButton;
 class TF_bhcl : public QDialog
 {
     Q_OBJECT
+    // Read by the zone-enterprise window, which cannot include this one.
+    Q_PROPERTY(bool importConfirmed READ importConfirmed)
 
 public:
     explicit TF_bhcl(QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "UploadImport.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "store/DirectSelect.h"
 #include "store/FieldDef.h"
 #include "store/ForeignTable.h"
@@ -54,13 +56,18 @@ std::optional<store::FieldDef> keyFieldOf(const QString& table)
 
 const QStringList& UploadImport::deliveredFiles()
 {
-    static const QStringList files { u"kfq_1.db"_s, u"kfq_2.db"_s, u"kfq_5.db"_s };
+    static const QStringList files = reportKindOf(1)->tableFiles();
     return files;
 }
 
 const QStringList& UploadImport::scratchTables()
 {
-    static const QStringList tables { u"tmp\\kfq_1.db"_s, u"tmp\\kfq_2.db"_s, u"tmp\\kfq_5.db"_s };
+    static const QStringList tables = [] {
+        QStringList staged;
+        for (const QString& t : deliveredFiles())
+            staged << u"tmp\\"_s + t;
+        return staged;
+    }();
     return tables;
 }
 

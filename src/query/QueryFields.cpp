@@ -1,5 +1,7 @@
 #include "QueryFields.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "store/Table.h"
 
 #include <QHash>
@@ -16,7 +18,8 @@ QString tableReference(const QString& dbName)
 
 QString extraConditionFor(int reportKind)
 {
-    return reportKind == 4 ? u" (is_chge=\"1\" or is_chge=\"2\")"_s : QString();
+    const ReportKindInfo* kind = reportKindOf(reportKind);
+    return kind && !kind->extraCondition.isEmpty() ? u" "_s + kind->extraCondition : QString();
 }
 
 void QueryFields::append(const DictionaryField& field)

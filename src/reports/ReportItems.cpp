@@ -1,5 +1,7 @@
 #include "ReportItems.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "store/Table.h"
 
 using namespace Qt::StringLiterals;
@@ -35,5 +37,6 @@ QList<ReportItem> readReportItems()
 
 int tickKindOf(int reportKind)
 {
-    return reportKind == 3 ? 1 : reportKind;
+    const ReportKindInfo* kind = reportKindOf(reportKind);
+    return kind ? kind->printKind : reportKind;
 }

@@ -1,5 +1,7 @@
 #include "ReportSummaries.h"
 
+#include "kinds/ReportKinds.h"
+
 #include "query/ExportResult.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -174,7 +176,7 @@ QStringList nationalSummarySql()
     return { u"select sum(gj_one) 国家级项目数"_s, u",sum(JC100) 计划总投资"_s, u",sum(JC130) 贷款"_s,
         u",sum(JC150) 自有资金"_s, u",sum(JF100_2) 落实资金"_s, u",sum(JG10_2) 产值"_s,
         u",sum(JG20_2) 产品销售收入"_s, u",sum(JG21_2) 出口创汇"_s, u",sum(JG30_2) 净利润额"_s,
-        u",sum(JG40_2) 交税总额"_s, u"from \"gjxm.db\""_s, u"where  (is_chge='1' or is_chge='2')"_s };
+        u",sum(JG40_2) 交税总额"_s, u"from \"gjxm.db\""_s, u"where  "_s + reportKindOf(4)->extraCondition };
 }
 
 QStringList enterpriseSumsSql()

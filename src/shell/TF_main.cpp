@@ -1,10 +1,10 @@
 #include "TF_main.h"
 
 #include "NationalProjectMigration.h"
-#include "ReportKinds.h"
 #include "check/TF_check.h"
 #include "exchange/TF_db_tool.h"
 #include "exchange/TF_xtwh.h"
+#include "kinds/ReportKinds.h"
 #include "query/TF_query.h"
 #include "reports/TF_report.h"
 #include "widgets/AppState.h"

@@ -2,7 +2,7 @@
 #include "check/CheckRun.h"
 #include "demo/DemoData.h"
 #include "demo/DemoInstitutions.h"
-#include "shell/ReportKinds.h"
+#include "kinds/ReportKinds.h"
 #include "shell/WorkDirSetup.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -654,7 +654,7 @@ void TestCheckRun::shippedCatalogueAgreesWithReportKinds()
         validated.insert(kind.code);
         const QString where = QString::number(kind.code);
         QVERIFY2(check.resultTable().compare(kind.resultTable, Qt::CaseInsensitive) == 0, qPrintable(where));
-        QVERIFY2(kind.sentMarkerSql.contains(u"name='"_s + kind.resultTable + u'\''), qPrintable(where));
+        QVERIFY2(kind.sentMarkerSql().contains(u"name='"_s + kind.resultTable + u'\''), qPrintable(where));
         store::Table catalogue;
         catalogue.setTableName(u"check_db.DB"_s);
         catalogue.open();
@@ -664,7 +664,7 @@ void TestCheckRun::shippedCatalogueAgreesWithReportKinds()
                 continue;
             const QString table = db.chopped(1);
             QVERIFY2(
-                kind.sentMarkerSql.contains(u"name='"_s + table + u'\''), qPrintable(where + u' ' + table));
+                kind.sentMarkerSql().contains(u"name='"_s + table + u'\''), qPrintable(where + u' ' + table));
         }
     }
     for (int code : { 1, 3, 6, 10, 11 })

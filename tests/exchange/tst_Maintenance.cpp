@@ -464,6 +464,106 @@ private Q_SLOTS:
         QCOMPARE(velto({ u"undo"_s }), 1);
     }
 
+    // The command line's "数据追加" of a kind from a delivery folder: rows found by key are
+    // updated, the rest appended; a damaged source table leaves every table as it was, even
+    // with --empty.
+    void mergeOnTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("enterprises");
+        QTest::addColumn<QStringList>("products");
+        QTest::addColumn<QString>("said"); // on success: what the enterprise table took
+        const QStringList before { u"000001|甲公司"_s };
+        const QStringList merged { u"000001|乙公司"_s, u"000002|丙公司"_s };
+        QTest::newRow("merged") << false << false << 0 << merged
+                                << QStringList { u"000001_1"_s, u"000002_1"_s }
+                                << u"kfq_1.db 追加 1 行、更新 1 行"_s;
+        QTest::newRow("emptied first") << true << false << 0 << merged << QStringList { u"000002_1"_s }
+                                       << u"kfq_1.db 追加 2 行、更新 0 行"_s;
+        QTest::newRow("damaged source")
+            << false << true << 1 << before << QStringList { u"000001_1"_s } << QString();
+        QTest::newRow("damaged source, emptying")
+            << true << true << 1 << before << QStringList { u"000001_1"_s } << QString();
+    }
+    void mergeOnTheCommandLine()
+    {
+        QFETCH(bool, empty);
+        QFETCH(bool, damaged);
+        QFETCH(int, status);
+        QFETCH(QStringList, enterprises);
+        QFETCH(QStringList, products);
+        QFETCH(QString, said);
+        ExchangeFixture::addEnterprise(u"000001"_s, u"甲公司"_s, u"10000000-1"_s);
+        ExchangeFixture::addProduct(u"000001"_s, u"1"_s);
+        ExchangeFixture::deliverEnterprise(u"000001"_s, u"乙公司"_s, u"10000000-1"_s);
+        ExchangeFixture::deliverEnterprise(u"000002"_s, u"丙公司"_s, u"20000000-2"_s);
+        ExchangeFixture::deliverProduct(u"000002"_s, u"1"_s);
+        if (damaged) {
+            QFile f(fx->dir.filePath(u"in/kfq_5.db"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(3000, 'x'));
+        }
+        QProcess p;
+        QStringList args { u"merge"_s, u"1"_s, fx->dir.filePath(u"in"_s), u"-C"_s, fx->dir.path() };
+        if (empty) args << u"--empty"_s;
+        p.start(QStringLiteral(VELTO_CLI), args);
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), status);
+        if (status == 0)
+            QVERIFY2(out.contains(said), qPrintable(out));
+        else
+            QVERIFY2(err.contains(u"kfq_5.db"_s), qPrintable(err));
+        QCOMPARE(ExchangeFixture::column(u"select qa01 || '|' || qa04 from \"kfq_1.db\" order by qa01"_s),
+            enterprises);
+        QCOMPARE(ExchangeFixture::column(u"select id from \"kfq_2.db\" order by id"_s), products);
+    }
+
+    // A kind of one table takes one table file; merged rows are stamped as keyed ones are.
+    void mergeOneTableFileOnTheCommandLine()
+    {
+        QVERIFY(QFile::copy(store::resolveTablePath(u"tzjg.db"_s), fx->dir.filePath(u"in/fund.db"_s)));
+        ExchangeFixture::sql(u"insert into \"in\\fund.db\" (code, kz00) values ('0001', '甲基金')"_s);
+        QProcess p;
+        p.start(QStringLiteral(VELTO_CLI),
+            { u"merge"_s, u"6"_s, fx->dir.filePath(u"in/fund.db"_s), u"-C"_s, fx->dir.path() });
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(ExchangeFixture::column(u"select id || '|' || kz00 from \"tzjg.db\" where tzjg_one = 1"_s),
+            QStringList { u"0001|甲基金"_s });
+    }
+
+    // A source the kind cannot take is refused with the reason, and nothing is written.
+    void mergeRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a kind without 数据追加") << QStringList { u"2"_s, u"in"_s } << u"没有数据追加"_s;
+        QTest::newRow("no such kind") << QStringList { u"7"_s, u"in"_s } << u"7"_s;
+        QTest::newRow("one file for a kind of three tables")
+            << QStringList { u"1"_s, u"in/kfq_1.db"_s } << u"目录"_s;
+        QTest::newRow("a folder without the kind's tables")
+            << QStringList { u"6"_s, u"in"_s } << u"tzjg.db"_s;
+    }
+    void mergeRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        ExchangeFixture::deliverEnterprise(u"000002"_s, u"丙公司"_s, u"20000000-2"_s);
+        QProcess p;
+        p.setWorkingDirectory(fx->dir.path());
+        p.start(QStringLiteral(VELTO_CLI),
+            QStringList { u"merge"_s } + args + QStringList { u"-C"_s, fx->dir.path() });
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QCOMPARE(ExchangeFixture::column(u"select qa01 from \"kfq_1.db\""_s), QStringList());
+    }
+
     void deliveryIntoWorkingDirectoryRefused_data()
     {
         QTest::addColumn<QString>("destination");

@@ -1,7 +1,7 @@
 #include "FakeServices.h"
 #include "WorkDir.h"
+#include "kinds/ReportKinds.h"
 #include "print/Fonts.h"
-#include "shell/ReportKinds.h"
 #include "shell/TF_main.h"
 #include "widgets/AppState.h"
 #include "widgets/RadioGroup.h"
