@@ -200,8 +200,9 @@ QString PrintRenderer::cellText(int row, int field) const
 {
     const QVariant v = m_rows->valueAt(row, field);
     if (v.isNull()) return {};
-    if (m_rows->fieldDefs()[field].type == store::FieldType::Memo) return u"备注"_s;
-    return store::displayText(v);
+    const store::FieldDef& def = m_rows->fieldDefs()[field];
+    if (def.type == store::FieldType::Memo) return u"备注"_s;
+    return store::printedText(v, def);
 }
 
 void PrintRenderer::drawPage(Canvas& c)

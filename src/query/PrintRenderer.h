@@ -66,7 +66,8 @@ public:
     const PrintLayout::Measures& measures() const { return m_measures; }
     bool hasTitle() const { return !title.isEmpty(); }
 
-    // The printed text of a cell: empty for null, 备注 for a memo, else the value's text.
+    // The printed text of a cell: empty for null, 备注 for a memo, decimals as the field
+    // asks, else the value's text.
     QString cellText(int row, int field) const;
 
 private:

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void textClearOfRulesNumbersRightAligned_data();
     void textClearOfRulesNumbersRightAligned();
     void missingHeadTable();
+    void decimalsAsTheFieldAsks();
 
 private:
     std::unique_ptr<WorkDir> m_dir;
@@ -243,6 +244,22 @@ void TestPrintRenderer::missingHeadTable()
 {
     QVERIFY(store::removeTableFiles(store::resolveTablePath(u"bt_p.db"_s)));
     QVERIFY_THROWS_EXCEPTION(store::StoreError, m_renderer->pageSetup());
+}
+
+void TestPrintRenderer::decimalsAsTheFieldAsks()
+{
+    // A sum such as 59097.125 prints rounded to two places, not raw.
+    m_renderer.reset();
+    m_rows.reset();
+    fixture::makePrintCopy(3, u"企业"_s, 59097.125);
+    m_rows = std::make_unique<store::Table>();
+    m_rows->setTableName(u"query_p.db"_s);
+    m_rows->open();
+    PrintRenderer r;
+    r.setRows(m_rows.get());
+    QCOMPARE(r.cellText(0, 2), u"59097.13"_s);
+    QCOMPARE(r.cellText(1, 2), u"118194.25"_s);
+    QCOMPARE(r.cellText(0, 0), u"000001"_s);
 }
 
 QTEST_MAIN(TestPrintRenderer)
