@@ -582,7 +582,11 @@ void TF_query::Button15Click()
 
 void TF_query::Button16Click()
 {
-    TransposeResult(Query1, Query1);
+    // Rows are named as the columns were headed: captions, not field codes.
+    QStringList headings;
+    for (int c = 0; c < DBGrid1->columnCount(); ++c)
+        headings.append(DBGrid1->columnTitle(c));
+    TransposeResult(Query1, Query1, headings);
     // The exchanged answer is drawn at once from its top left: a view scrolled into a wide
     // answer would otherwise keep the old picture where the new one has no columns.
     DBGrid1->horizontalScrollBar()->setValue(0);

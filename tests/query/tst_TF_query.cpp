@@ -459,6 +459,9 @@ void TestTF_query::directSqlAndTranspose()
     QCOMPARE(w.Query1.fieldCount(), 3);
     QCOMPARE(w.DBGrid1->columnTitle(2), u"字段2"_s);
     QCOMPARE(w.Query1.valueAt(0, 1).toString(), u"000001"_s);
+    // Each row is named as its column was headed: the dictionary's caption, not the code.
+    QCOMPARE(w.Query1.valueAt(0, 0).toString(), u"报表编号"_s);
+    QCOMPARE(w.Query1.valueAt(2, 0).toString(), u"总收入"_s);
 }
 
 void TestTF_query::saveOffersSpreadsheets()
