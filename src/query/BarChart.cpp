@@ -380,8 +380,8 @@ void BarChart::paint(QPainter& painter, const QRectF& area, double dpi, Run run,
             painter.translate(b.left(), b.bottom());
             painter.rotate(-90);
             for (qsizetype i = 0; i < label.lines.size(); ++i)
-                painter.drawText(QPointF(b.height() - fm.horizontalAdvance(label.lines[i]),
-                                     i * s.line + fm.ascent()),
+                painter.drawText(
+                    QPointF(b.height() - fm.horizontalAdvance(label.lines[i]), i * s.line + fm.ascent()),
                     label.lines[i]);
             painter.restore();
         } else {

@@ -52,8 +52,8 @@ void TestBarChart::barsFromAnAnswer()
     const ChartColumns columns = ChartColumns::of(answer, 2);
     QCOMPARE(columns.labels, QList<int>({ 0, 1 }));
     QCOMPARE(columns.values, QList<int>({ 2, 3 }));
-    const BarChart chart
-        = BarChart::fromAnswer(answer, columns, 2, { u"行业代码"_s, u"地区"_s, u"总收入合计"_s, u"企业数合计"_s });
+    const BarChart chart = BarChart::fromAnswer(
+        answer, columns, 2, { u"行业代码"_s, u"地区"_s, u"总收入合计"_s, u"企业数合计"_s });
     QCOMPARE(chart.heading, u"总收入合计"_s);
     QCOMPARE(chart.caption, u"行业代码、地区"_s);
     QCOMPARE(chart.bars.size(), 3);
@@ -101,8 +101,8 @@ void TestBarChart::layout_data()
     QTest::newRow("short labels, one below zero")
         << QStringList { u"电子信息"_s, u"生物医药"_s, u"新材料"_s, u"光机电一体化"_s }
         << QList<double> { 300, 150, -75, 0 } << screen << 96.0 << level << 1;
-    QTest::newRow("all below zero") << QStringList { u"甲"_s, u"乙"_s } << QList<double> { -10, -40 } << screen
-                                    << 96.0 << level << 1;
+    QTest::newRow("all below zero") << QStringList { u"甲"_s, u"乙"_s } << QList<double> { -10, -40 }
+                                    << screen << 96.0 << level << 1;
     QTest::newRow("names wrap in their slot")
         << QStringList { u"高新技术产业开发区综合服务"_s, u"新材料研究开发"_s, u"电子信息技术"_s,
                u"生物医药与医疗器械"_s, u"先进制造"_s, u"新能源及节能"_s, u"资源与环境"_s, u"航空航天"_s }
@@ -184,7 +184,8 @@ void TestBarChart::layout()
             QVERIFY2(page.contains(label.box), qPrintable(labels[run.first + k]));
             QVERIFY(label.box.top() > g.plot.bottom());
             QVERIFY(label.box.bottom() <= g.caption.top() + 0.5);
-            if (k > 0) QVERIFY2(g.labels[k - 1].box.right() < label.box.left(), qPrintable(labels[run.first + k]));
+            if (k > 0)
+                QVERIFY2(g.labels[k - 1].box.right() < label.box.left(), qPrintable(labels[run.first + k]));
         }
         for (int k = 1; k < g.valueBoxes.size(); ++k)
             QVERIFY(g.valueBoxes[k - 1].right() < g.valueBoxes[k].left());
