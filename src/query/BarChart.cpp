@@ -3,11 +3,13 @@
 #include "store/Dataset.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -30,38 +32,70 @@ QString grouped(double value, int decimals)
     return c.toString(value, 'f', decimals);
 }
 
+// Text widths as the sum of each character's advance, every character measured once: a chart
+// of thousands of bars wraps its labels many times over while its layout is sought.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont& font)
+        : m_fm(font)
+    {
+    }
+    double of(QChar ch)
+    {
+        auto it = m_advance.constFind(ch.unicode());
+        if (it == m_advance.constEnd()) it = m_advance.insert(ch.unicode(), m_fm.horizontalAdvance(ch));
+        return *it;
+    }
+    double of(const QString& text)
+    {
+        double w = 0;
+        for (const QChar ch : text)
+            w += of(ch);
+        return w;
+    }
+    double of(const QStringList& lines)
+    {
+        double w = 0;
+        for (const QString& line : lines)
+            w = std::max(w, of(line));
+        return w;
+    }
+
+private:
+    QFontMetricsF m_fm;
+    QHash<char16_t, double> m_advance;
+};
+
 // Lines of at most `width`, broken at a blank where a line has one, else between any two
 // characters; empty when a single character is wider than `width`.
-QStringList wrapped(const QString& text, double width, const QFontMetricsF& fm)
+QStringList wrapped(const QString& text, double width, TextWidths& widths)
 {
     QStringList lines;
     QString line;
+    double used = 0;
     for (const QChar ch : text) {
         if (line.isEmpty() && ch == u' ') continue;
-        if (fm.horizontalAdvance(line + ch) <= width) {
+        const double w = widths.of(ch);
+        if (used + w <= width) {
             line += ch;
+            used += w;
             continue;
         }
-        if (fm.horizontalAdvance(ch) > width) return {};
+        if (w > width) return {};
         const qsizetype blank = line.lastIndexOf(u' ');
-        if (ch != u' ' && blank > 0 && fm.horizontalAdvance(line.mid(blank + 1) + ch) <= width) {
+        const QString rest = blank > 0 ? line.mid(blank + 1) : QString();
+        if (ch != u' ' && blank > 0 && widths.of(rest) + w <= width) {
             lines.append(line.left(blank));
-            line = line.mid(blank + 1) + ch;
+            line = rest + ch;
         } else {
             lines.append(line.trimmed());
             line = ch == u' ' ? QString() : QString(ch);
         }
+        used = widths.of(line);
     }
     if (!line.trimmed().isEmpty() || lines.isEmpty()) lines.append(line.trimmed());
     return lines;
-}
-
-double widest(const QStringList& lines, const QFontMetricsF& fm)
-{
-    double w = 0;
-    for (const QString& line : lines)
-        w = std::max(w, fm.horizontalAdvance(line));
-    return w;
 }
 
 } // namespace
@@ -129,6 +163,10 @@ struct BarChart::Scale
     double labelWidth = 0; // the widest label on one line
     double headingHeight = 0;
     bool negative = false;
+    std::shared_ptr<TextWidths> widths;
+    // Upright lines do not depend on the slot: wrapped once for the height they are given.
+    mutable QList<QStringList> upright;
+    mutable double uprightLength = -1;
 };
 
 struct BarChart::Plan
@@ -149,6 +187,7 @@ BarChart::Scale BarChart::scale(double dpi) const
     s.font = sizedFont(family, points, dpi);
     s.headingFont = sizedFont(family, points * 1.25, dpi, true);
     const QFontMetricsF fm(s.font);
+    s.widths = std::make_shared<TextWidths>(s.font);
     s.line = fm.height();
     s.pad = s.line * 0.3;
     s.headingHeight = heading.isEmpty() ? 0 : QFontMetricsF(s.headingFont).height() * 1.5;
@@ -157,8 +196,8 @@ BarChart::Scale BarChart::scale(double dpi) const
     for (const ChartBar& b : bars) {
         low = std::min(low, b.value);
         high = std::max(high, b.value);
-        s.valueWidth = std::max(s.valueWidth, fm.horizontalAdvance(valueText(b.value)));
-        s.labelWidth = std::max(s.labelWidth, fm.horizontalAdvance(b.label));
+        s.valueWidth = std::max(s.valueWidth, s.widths->of(valueText(b.value)));
+        s.labelWidth = std::max(s.labelWidth, s.widths->of(b.label));
     }
     s.negative = low < 0;
     if (high == low) high = 1;
@@ -175,7 +214,7 @@ BarChart::Scale BarChart::scale(double dpi) const
     for (int k = from; k <= to; ++k) {
         s.ticks.append(k * step);
         s.tickTexts.append(grouped(k * step, decimals));
-        s.tickWidth = std::max(s.tickWidth, fm.horizontalAdvance(s.tickTexts.back()));
+        s.tickWidth = std::max(s.tickWidth, s.widths->of(s.tickTexts.back()));
     }
     return s;
 }
@@ -190,46 +229,60 @@ double BarChart::plotWidth(double areaWidth, const Scale& s)
     return std::max(0.0, areaWidth - plotLeft(s) - s.pad);
 }
 
-BarChart::Plan BarChart::plan(const QSizeF& area, double dpi, double slotWidth, const Scale& s) const
+BarChart::Plan BarChart::plan(const QSizeF& area, double slotWidth, const Scale& s, bool withLines) const
 {
-    Q_UNUSED(dpi);
-    const QFontMetricsF fm(s.font);
+    TextWidths& widths = *s.widths;
     const double room = slotWidth - s.pad;
     Plan p;
-    auto wrapAll = [&](double width, int maxLines) {
-        p.lines.clear();
+    // The most lines a label takes at this width (-1: some label does not fit), keeping the
+    // lines when asked.
+    auto wrapAll = [&](double width, int maxLines, QList<QStringList>* keep) {
         int most = 0;
         for (const ChartBar& b : bars) {
-            const QStringList lines = wrapped(b.label, width, fm);
+            QStringList lines = wrapped(b.label, width, widths);
             if (lines.isEmpty() || (maxLines > 0 && lines.size() > maxLines)) return -1;
             most = std::max(most, int(lines.size()));
-            p.lines.append(lines);
+            if (keep) keep->append(std::move(lines));
         }
         return most;
     };
+    QList<QStringList>* keep = withLines ? &p.lines : nullptr;
     bool labelled = false;
     int most = 0;
     if (room > 0 && s.labelWidth <= room) {
         p.mode = LabelMode::Level;
-        for (const ChartBar& b : bars)
-            p.lines.append({ b.label });
+        if (withLines)
+            for (const ChartBar& b : bars)
+                p.lines.append({ b.label });
         p.band = s.line;
         labelled = true;
-    } else if (most = room > 0 ? wrapAll(room, 3) : -1; most > 0) {
+    } else if (most = room > 0 ? wrapAll(room, 3, keep) : -1; most > 0) {
         p.mode = LabelMode::Wrapped;
         p.band = most * s.line;
         labelled = true;
-    } else if (most = wrapAll(area.height() * 0.4, 0); most > 0) {
-        // Upright, reading upwards, lines side by side in the slot.
-        p.mode = LabelMode::Upright;
-        for (const QStringList& lines : p.lines)
-            p.band = std::max(p.band, widest(lines, fm));
-        labelled = most * s.line + s.pad / 2 <= slotWidth;
     } else {
-        // Nothing fits: lines as wide as the slot allows, however many.
-        p.mode = LabelMode::Wrapped;
-        most = wrapAll(std::max(room, fm.maxWidth()), 0);
-        p.band = std::max(most, 1) * s.line;
+        p.lines.clear();
+        const double length = area.height() * 0.4;
+        if (s.uprightLength != length) {
+            s.upright.clear();
+            s.uprightLength = length;
+            if (wrapAll(length, 0, &s.upright) < 0) s.upright.clear();
+        }
+        if (!s.upright.isEmpty()) {
+            // Upright, reading upwards, lines side by side in the slot.
+            p.mode = LabelMode::Upright;
+            for (const QStringList& lines : std::as_const(s.upright)) {
+                most = std::max(most, int(lines.size()));
+                p.band = std::max(p.band, widths.of(lines));
+            }
+            if (withLines) p.lines = s.upright;
+            labelled = most * s.line + s.pad / 2 <= slotWidth;
+        } else {
+            // Nothing fits: lines as wide as the slot allows, however many.
+            p.mode = LabelMode::Wrapped;
+            most = wrapAll(std::max(room, QFontMetricsF(s.font).maxWidth()), 0, keep);
+            p.band = std::max(most, 1) * s.line;
+        }
     }
     p.values = s.valueWidth + s.pad / 2 <= slotWidth;
 
@@ -245,16 +298,16 @@ BarChart::Plan BarChart::plan(const QSizeF& area, double dpi, double slotWidth, 
     return p;
 }
 
-double BarChart::minimumSlot(const QSizeF& area, double dpi, const Scale& s) const
+double BarChart::minimumSlot(const QSizeF& area, const Scale& s) const
 {
     // Widening a slot never makes labels take more room, so the narrowest slot that fits is
     // found by halving.
     double high = s.labelWidth + 2 * s.pad + s.line;
-    if (!plan(area, dpi, high, s).fits) return high;
+    if (!plan(area, high, s, false).fits) return high;
     double low = 0;
     for (int i = 0; i < 40 && high - low > 0.01 * s.pad; ++i) {
         const double mid = (low + high) / 2;
-        (plan(area, dpi, mid, s).fits ? high : low) = mid;
+        (plan(area, mid, s, false).fits ? high : low) = mid;
     }
     return high;
 }
@@ -263,7 +316,7 @@ int BarChart::barsPerPage(const QSizeF& area, double dpi) const
 {
     if (bars.isEmpty()) return 0;
     const Scale s = scale(dpi);
-    const int n = int(std::floor(plotWidth(area.width(), s) / minimumSlot(area, dpi, s)));
+    const int n = int(std::floor(plotWidth(area.width(), s) / minimumSlot(area, s)));
     return std::clamp(n, 1, int(bars.size()));
 }
 
@@ -279,7 +332,7 @@ QList<BarChart::Run> BarChart::pages(const QSizeF& area, double dpi) const
 double BarChart::widthForAll(double height, double dpi) const
 {
     const Scale s = scale(dpi);
-    return plotLeft(s) + s.pad + bars.size() * minimumSlot(QSizeF(1, height), dpi, s);
+    return plotLeft(s) + s.pad + bars.size() * minimumSlot(QSizeF(1, height), s);
 }
 
 BarChart::Geometry BarChart::geometry(const QRectF& area, double dpi, Run run, int slots) const
@@ -290,13 +343,12 @@ BarChart::Geometry BarChart::geometry(const QRectF& area, double dpi, Run run, i
     slots = std::max({ slots, run.count, 1 });
     const Scale s = scale(dpi);
     g.slotWidth = plotWidth(area.width(), s) / slots;
-    const Plan p = plan(area.size(), dpi, g.slotWidth, s);
+    const Plan p = plan(area.size(), g.slotWidth, s, true);
     g.fits = p.fits;
     g.mode = p.mode;
     g.plot = p.plot.translated(area.topLeft());
     g.heading = QRectF(area.left(), area.top(), area.width(), s.headingHeight);
     g.caption = p.caption.translated(area.topLeft());
-    const QFontMetricsF fm(s.font);
     auto yOf = [&](double v) { return g.plot.bottom() - (v - s.low) / (s.high - s.low) * g.plot.height(); };
     g.zeroY = yOf(0);
     for (qsizetype k = 0; k < s.ticks.size(); ++k)
@@ -311,7 +363,7 @@ BarChart::Geometry BarChart::geometry(const QRectF& area, double dpi, Run run, i
         g.bars.append(QRectF(centre - width / 2, std::min(end, g.zeroY), width, std::fabs(end - g.zeroY)));
 
         const QStringList& lines = p.lines.value(run.first + k);
-        const double w = widest(lines, fm);
+        const double w = s.widths->of(lines);
         const double h = lines.size() * s.line;
         g.labels.append({ lines,
             p.mode == LabelMode::Upright ? QRectF(centre - h / 2, labelTop, h, w)
@@ -320,7 +372,7 @@ BarChart::Geometry BarChart::geometry(const QRectF& area, double dpi, Run run, i
         const QString text = valueText(bar.value);
         g.values.append(text);
         if (p.values) {
-            const double vw = fm.horizontalAdvance(text);
+            const double vw = s.widths->of(text);
             const QRectF& r = g.bars.back();
             g.valueBoxes.append(bar.value < 0 ? QRectF(centre - vw / 2, r.bottom(), vw, s.line)
                                               : QRectF(centre - vw / 2, r.top() - s.line, vw, s.line));
@@ -380,8 +432,7 @@ void BarChart::paint(QPainter& painter, const QRectF& area, double dpi, Run run,
             painter.translate(b.left(), b.bottom());
             painter.rotate(-90);
             for (qsizetype i = 0; i < label.lines.size(); ++i)
-                painter.drawText(
-                    QPointF(b.height() - fm.horizontalAdvance(label.lines[i]), i * s.line + fm.ascent()),
+                painter.drawText(QPointF(b.height() - s.widths->of(label.lines[i]), i * s.line + fm.ascent()),
                     label.lines[i]);
             painter.restore();
         } else {

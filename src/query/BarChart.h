@@ -105,6 +105,6 @@ private:
     Scale scale(double dpi) const;
     static double plotLeft(const Scale& s);
     static double plotWidth(double areaWidth, const Scale& s);
-    Plan plan(const QSizeF& area, double dpi, double slotWidth, const Scale& s) const;
-    double minimumSlot(const QSizeF& area, double dpi, const Scale& s) const;
+    Plan plan(const QSizeF& area, double slotWidth, const Scale& s, bool withLines) const;
+    double minimumSlot(const QSizeF& area, const Scale& s) const;
 };

@@ -303,6 +303,7 @@ void TF_query::buildLayout()
     connect(Button19, &QPushButton::clicked, this, &QWidget::close);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(this, &TF_query::DBGrid1DblClick));
     connect(ComboBox1, &QComboBox::activated, this, guard(this, &TF_query::ComboBox1Change));
+    connect(PageControl1, &QTabWidget::currentChanged, this, guard(this, &TF_query::drawChart));
     connect(Button20, &QPushButton::clicked, this, guard(this, &TF_query::Button20Click));
     connect(Button21, &QPushButton::clicked, this, &QWidget::close);
 
@@ -535,6 +536,8 @@ void TF_query::drawChart()
         Chart1->setChart({});
         return;
     }
+    // Drawn when looked at: a long list answer need not be charted on its way to the grid.
+    if (PageControl1->currentWidget() != TabSheet3) return;
     QStringList captions;
     for (int c = 0; c < DBGrid1->columnCount(); ++c)
         captions.append(DBGrid1->columnTitle(c));

@@ -549,6 +549,7 @@ void TestTF_query::statisticsAsABarChart()
             QCOMPARE(chart.bars[r].value, w.Query1.valueAt(r, column).toDouble());
         }
     };
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
     barsAgree(1);
     w.ComboBox1->setCurrentIndex(1);
     w.ComboBox1Change();
@@ -576,6 +577,7 @@ void TestTF_query::statisticsAsABarChart()
     w.Button13Click();
     QVERIFY(w.PageControl1->isTabEnabled(2));
     QCOMPARE(w.ComboBox1->currentText(), u"企业数合计"_s); // the sum chosen before
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
     w.Button16Click();
     QVERIFY(!w.PageControl1->isTabEnabled(2));
     QVERIFY(w.Chart1->chart().bars.isEmpty());
