@@ -4,10 +4,11 @@
 // builder and the table store, and the same SELECT straight on SQLite; a statistics run
 // over returns, products and projects with an SQL baseline that totals the detail rows per
 // return by hand (the answers are compared), and the same with a condition on products;
-// a sorted list; the
+// a sorted list and its bar chart paged for print; the
 // export of answers to .dbf; a transpose; the print layout of a 100,000-row answer and the
 // drawing of one preview page. Prints `name: value unit` lines; asserts nothing.
 #include "demo/DemoData.h"
+#include "query/BarChart.h"
 #include "query/ExportResult.h"
 #include "query/PrintRenderer.h"
 #include "query/QueryFields.h"
@@ -185,6 +186,17 @@ int main(int argc, char** argv)
     const double sortedDirect = timeMedian(3, [&] { plainSqlite(listText, { u"kfq_1.db"_s }); });
     print("sorted_list_plain_sqlite", sortedDirect, "ms");
 
+    // The chart of the sorted list: a bar per enterprise, cut into A4 pages at printer dots.
+    const ChartColumns chartColumns = ChartColumns::of(sorted);
+    BarChart chart;
+    print("chart_bars_from_answer_100k",
+        timeMedian(
+            1, [&] { chart = BarChart::fromAnswer(sorted, chartColumns, chartColumns.values.value(0), {}); }),
+        "ms");
+    QList<BarChart::Run> chartPages;
+    const QSizeF a4(190 / 25.4 * 1200, 250 / 25.4 * 1200);
+    print("chart_pages_100k", timeMedian(1, [&] { chartPages = chart.pages(a4, 1200); }), "ms");
+    print("chart_page_count", chartPages.size(), "pages");
     print(
         "export_statistics_dbf", timeMedian(5, [&] { ExportResult(answer, nullptr, u"stat.dbf"_s); }), "ms");
     print(

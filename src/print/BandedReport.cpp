@@ -50,25 +50,6 @@ QFont BandedReport::font(const QString& family, double points)
     return f;
 }
 
-QString BandedReport::cellText(const QVariant& value, const store::FieldDef& field)
-{
-    if (value.isNull()) return {};
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (field.type != store::FieldType::Float || !ok || !std::isfinite(v)) return store::displayText(value);
-    const int decimals = field.decimals > 0 ? field.decimals : 2;
-    const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(v * scale) / scale;
-    if (rounded == 0) rounded = 0; // no "-0"
-    QString text = QString::number(rounded, 'f', decimals);
-    if (field.decimals <= 0 && text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.')) text.chop(1);
-    }
-    return text;
-}
-
 void BandedReport::setRows(int count, RowSource source)
 {
     m_rowCount = count;

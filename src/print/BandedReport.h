@@ -75,10 +75,6 @@ public:
     int paint(QPainter& painter, QPagedPaintDevice& device) const override;
 
     static QFont font(const QString& family, double points);
-    // A value as a list prints it: a floating number with the field's declared decimals, or
-    // with as many as it needs up to two, rounded half away from zero and never in exponent
-    // form; any other value as its display text.
-    static QString cellText(const QVariant& value, const store::FieldDef& field);
 
 private:
     struct Geometry;

@@ -390,7 +390,7 @@ void ExportResult(store::Dataset& source, const ExportGrid* grid, const QString&
     if (fileName == printCopy) rewriteColumnHeads(schema, printWidths(source, schema));
 }
 
-void TransposeResult(store::Dataset& source, store::Query& answer)
+void TransposeResult(store::Dataset& source, store::Query& answer, const QStringList& names)
 {
     if (!source.isOpen()) source.open();
     source.checkBrowseMode();
@@ -401,9 +401,14 @@ void TransposeResult(store::Dataset& source, store::Query& answer)
         throw store::StoreError(u"结果有 %1 行，行列交换后每行成为一列，最多只能交换 %2 行。"
                                 "请先加上查询条件减少结果的行数，再进行行列交换。"_s.arg(records)
                                     .arg(store::Table::maxFieldCount() - 1));
+    QStringList rowNames;
+    for (qsizetype j = 0; j < fields.size(); ++j)
+        rowNames.append(names.value(j).isEmpty() ? fields[j].name : names.value(j));
     int width = 60;
     for (const store::FieldDef& f : fields)
         if (f.type == store::FieldType::Text && f.size + 1 > width) width = f.size + 1;
+    for (const QString& name : rowNames)
+        width = std::max(width, store::gbkLength(name) + 1);
 
     store::TableSchema schema;
     schema.fields.append({ u"字段名"_s, store::FieldType::Text, width, 0 });
@@ -413,7 +418,7 @@ void TransposeResult(store::Dataset& source, store::Query& answer)
     // Cell by cell is the same table as one row per source field; each row is stored once.
     std::vector<QVariantList> rows(size_t(fields.size()), QVariantList(records + 1));
     for (qsizetype j = 0; j < fields.size(); ++j)
-        rows[size_t(j)][0] = fields[j].name;
+        rows[size_t(j)][0] = rowNames[j];
     for (int i = 0; i < records; ++i) {
         const QVariantList values = source.rowAt(i);
         for (qsizetype j = 0; j < fields.size(); ++j)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace store {
 class Dataset;
@@ -39,10 +40,11 @@ void ExportResult(store::Dataset& source, const ExportGrid* grid, const QString&
 store::TableSchema exportSchema(
     const store::Dataset& source, const ExportGrid* grid, const QString& fileName);
 
-// Exchanges rows and columns of `source` through hljh.db: one row per source field, a
-// column 字段i per source record. Afterwards `answer` holds "Select * from hljh.db" and is
-// open. `source` may be `answer` itself. Throws store::StoreError.
-void TransposeResult(store::Dataset& source, store::Query& answer);
+// Exchanges rows and columns of `source` through hljh.db: one row per source field, named
+// as `names` gives it (the grid's headings; the field's own name where none), a column
+// 字段i per source record. Afterwards `answer` holds "Select * from hljh.db" and is open.
+// `source` may be `answer` itself. Throws store::StoreError.
+void TransposeResult(store::Dataset& source, store::Query& answer, const QStringList& names = {});
 
 // The file types a save dialog for answers offers, in the order shown.
 QStringList exportFileTypes();

@@ -143,6 +143,32 @@ void PrintRenderer::layout()
     m_layout.run(m_heads, fields, records, m_measures, fixedLeft,
         [this, &body](const QString& text) { return printerWidth(body, text); });
     m_current = 0;
+
+    m_chart = {};
+    m_chartRuns.clear();
+    m_chartSlots = 0;
+    if (!chart || chartValue < 0 || chartValue >= fields) return;
+    QStringList captions;
+    for (int i = 0; i < fields; ++i)
+        captions.append(i < m_heads.size() ? m_heads[i].text : m_rows->fieldDefs()[i].name);
+    m_chart = BarChart::fromAnswer(*m_rows, chartColumns, chartValue, captions);
+    m_chart.family = bodyFamily;
+    m_chart.points = std::max(bodySize, 1);
+    m_chartRuns = m_chart.pages(chartArea().size(), chartDpi());
+    m_chartSlots = m_chart.barsPerPage(chartArea().size(), chartDpi());
+}
+
+QRectF PrintRenderer::chartArea() const
+{
+    // The room the rows of a table page take.
+    const PrintLayout::Measures& m = m_measures;
+    return QRectF(
+        0, 0, std::max(1, m.pageWidth - 20), std::max(1, m.usableBottom - m.titleBlock - m.rowHeight));
+}
+
+double PrintRenderer::chartDpi() const
+{
+    return m_printer->logicalDpiY();
 }
 
 PrintRenderer::Canvas PrintRenderer::bitmapCanvas(QPainter& painter)
@@ -200,8 +226,9 @@ QString PrintRenderer::cellText(int row, int field) const
 {
     const QVariant v = m_rows->valueAt(row, field);
     if (v.isNull()) return {};
-    if (m_rows->fieldDefs()[field].type == store::FieldType::Memo) return u"备注"_s;
-    return store::displayText(v);
+    const store::FieldDef& def = m_rows->fieldDefs()[field];
+    if (def.type == store::FieldType::Memo) return u"备注"_s;
+    return store::printedText(v, def);
 }
 
 void PrintRenderer::drawPage(Canvas& c)
@@ -212,8 +239,34 @@ void PrintRenderer::drawPage(Canvas& c)
     const int t0 = hasTitle() ? toInt((tb - 25) / c.title.y + 10) : 0;
     const int top = hasTitle() ? toInt((tb - 25) / c.title.y + 25) : 15;
     if (c.fill) p.fillRect(0, t0, c.width, c.height - t0, Qt::white);
-    if (m_current < 0 || m_current >= m_layout.pageCount()) return;
+    if (m_current < 0 || m_current >= pageCount()) return;
+    const int y = m_current < m_layout.pageCount() ? drawTable(c, top) : drawChart(c, top);
 
+    const QFont footer = footerFont();
+    p.setFont(footer);
+    const QString number = QString::number(m_current + 1);
+    const int w = printerWidth(footer, number);
+    textOut(p, toInt(double((m_measures.pageWidth - w) / 2) / c.footer.x), toInt(y / c.body.y + top + 20),
+        number);
+}
+
+int PrintRenderer::drawChart(Canvas& c, int top)
+{
+    const BarChart::Run run = m_chartRuns[m_current - m_layout.pageCount()];
+    const QRectF area = chartArea();
+    QPainter& p = *c.painter;
+    // Laid out in printer units and drawn at the canvas's scale, as the table is.
+    p.save();
+    p.translate(10, top);
+    p.scale(1 / c.body.x, 1 / c.body.y);
+    m_chart.paint(p, area, chartDpi(), run, m_chartSlots);
+    p.restore();
+    return toInt(area.height());
+}
+
+int PrintRenderer::drawTable(Canvas& c, int top)
+{
+    QPainter& p = *c.painter;
     const PrintPage& page = m_layout.pages()[size_t(m_current)];
     const int fw = m_layout.fixedWidth();
     const int rh = m_measures.rowHeight;
@@ -265,12 +318,7 @@ void PrintRenderer::drawPage(Canvas& c)
             p.drawLine(X(left(k)), Y(0), X(left(k)), bottom);
     }
 
-    const QFont footer = footerFont();
-    p.setFont(footer);
-    const QString number = QString::number(m_current + 1);
-    const int w = printerWidth(footer, number);
-    textOut(p, toInt(double((m_measures.pageWidth - w) / 2) / c.footer.x), toInt(y / c.body.y + top + 20),
-        number);
+    return y;
 }
 
 bool PrintRenderer::printRange(int from, int to)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarChart.h"
 #include "PrintLayout.h"
 
 #include <QFont>
@@ -44,6 +45,11 @@ public:
     bool fixedLeft = false;
     bool horizontalLines = true;
     bool verticalLines = true;
+    // A bar chart of the rows on pages after the table's: the columns that name the bars and
+    // the sum drawn (none while chartValue is negative). Taken up by the next layout.
+    bool chart = false;
+    ChartColumns chartColumns;
+    int chartValue = -1;
 
     // Reads the heads, measures fonts and page, sizes the bitmap. Throws store::StoreError.
     void pageSetup();
@@ -61,12 +67,18 @@ public:
 
     int currentPage() const { return m_current; }
     void setCurrentPage(int index) { m_current = index; }
-    int pageCount() const { return m_layout.pageCount(); }
+    int pageCount() const { return m_layout.pageCount() + int(m_chartRuns.size()); }
+    int tablePageCount() const { return m_layout.pageCount(); }
+    // The chart as the last layout made it, and where it stands on a page, in printer units.
+    const BarChart& barChart() const { return m_chart; }
+    QRectF chartArea() const;
+    double chartDpi() const;
     const PrintLayout& pageTable() const { return m_layout; }
     const PrintLayout::Measures& measures() const { return m_measures; }
     bool hasTitle() const { return !title.isEmpty(); }
 
-    // The printed text of a cell: empty for null, 备注 for a memo, else the value's text.
+    // The printed text of a cell: empty for null, 备注 for a memo, decimals as the field
+    // asks, else the value's text.
     QString cellText(int row, int field) const;
 
 private:
@@ -92,6 +104,8 @@ private:
     int printerHeight(const QFont& font, const QString& text) const;
     void drawTitle(Canvas& canvas);
     void drawPage(Canvas& canvas);
+    int drawTable(Canvas& canvas, int top); // returns the height drawn, in printer units
+    int drawChart(Canvas& canvas, int top);
     Canvas bitmapCanvas(QPainter& painter);
     void readHeads();
 
@@ -103,6 +117,9 @@ private:
     PrintLayout m_layout;
     PrintLayout::Measures m_measures;
     int m_current = 0;
+    BarChart m_chart;
+    QList<BarChart::Run> m_chartRuns;
+    int m_chartSlots = 0; // bars a chart page is spaced for
 
     Scale m_titleScale, m_bodyScale, m_footerScale;
     int m_footerHeight = 0; // FH

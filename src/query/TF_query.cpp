@@ -1,5 +1,6 @@
 #include "TF_query.h"
 
+#include "BarChartView.h"
 #include "ExportResult.h"
 #include "GridColumns.h"
 #include "TF_query_print.h"
@@ -13,6 +14,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -241,6 +243,28 @@ void TF_query::buildLayout()
         h->addWidget(b);
     v->addLayout(h);
 
+    // --- page 3 ---------------------------------------------------------------------------
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(u"TabSheet3"_s);
+    PageControl1->addTab(TabSheet3, u"统计图"_s);
+    PageControl1->setTabEnabled(2, false);
+    auto* chartPage = new QVBoxLayout(TabSheet3);
+    ComboBox1 = new QComboBox(TabSheet3);
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Button20 = button(TabSheet3, u"Button20"_s, u"打印"_s);
+    Button21 = button(TabSheet3, u"Button21"_s, u"返回"_s);
+    auto* chartBar = new QHBoxLayout;
+    chartBar->addWidget(new QLabel(u"统计字段"_s, TabSheet3));
+    chartBar->addWidget(ComboBox1);
+    chartBar->addStretch();
+    chartBar->addWidget(Button20);
+    chartBar->addWidget(Button21);
+    chartPage->addLayout(chartBar);
+    Chart1 = new BarChartView(TabSheet3);
+    Chart1->setObjectName(u"Chart1"_s);
+    chartPage->addWidget(Chart1, 1);
+
     // --- events ---------------------------------------------------------------------------
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { AddCondition(ListBox2); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { DeleteCondition(ListBox2); }); });
@@ -278,6 +302,10 @@ void TF_query::buildLayout()
     connect(Button18, &QPushButton::clicked, this, guard(this, &TF_query::Button18Click));
     connect(Button19, &QPushButton::clicked, this, &QWidget::close);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(this, &TF_query::DBGrid1DblClick));
+    connect(ComboBox1, &QComboBox::activated, this, guard(this, &TF_query::ComboBox1Change));
+    connect(PageControl1, &QTabWidget::currentChanged, this, guard(this, &TF_query::drawChart));
+    connect(Button20, &QPushButton::clicked, this, guard(this, &TF_query::Button20Click));
+    connect(Button21, &QPushButton::clicked, this, &QWidget::close);
 
     resize(1000, 760);
 }
@@ -468,6 +496,7 @@ QueryChoices TF_query::choices() const
 void TF_query::run(const QStringList& statement)
 {
     Query1.setSql(statement); // closes the previous answer: a failing run leaves the grid empty
+    chartChoices(); // and no chart
     Memo1->setPlainText(Query1.sqlText());
     Query1.open();
     answerShown();
@@ -485,12 +514,47 @@ void TF_query::answerShown()
         if (headings[c] != names[c]) DBGrid1->setColumnTitle(c, headings[c]);
     Button16->setEnabled(true);
     Button18->setEnabled(true);
+    chartChoices();
     PageControl1->setCurrentWidget(TabSheet2);
+}
+
+void TF_query::chartChoices()
+{
+    m_chartColumns = Query1.isOpen() ? ChartColumns::of(Query1, m_classes) : ChartColumns();
+    ComboBox1->clear();
+    for (int c : m_chartColumns.values)
+        ComboBox1->addItem(DBGrid1->columnTitle(c), c);
+    // The same sum stays chosen from one run to the next.
+    ComboBox1->setCurrentIndex(std::max(0, ComboBox1->findText(m_chartSum)));
+    PageControl1->setTabEnabled(2, !m_chartColumns.isEmpty() && Query1.recordCount() > 0);
+    drawChart();
+}
+
+void TF_query::drawChart()
+{
+    if (m_chartColumns.isEmpty() || ComboBox1->currentIndex() < 0) {
+        Chart1->setChart({});
+        return;
+    }
+    // Drawn when looked at: a long list answer need not be charted on its way to the grid.
+    if (PageControl1->currentWidget() != TabSheet3) return;
+    QStringList captions;
+    for (int c = 0; c < DBGrid1->columnCount(); ++c)
+        captions.append(DBGrid1->columnTitle(c));
+    Chart1->setChart(
+        BarChart::fromAnswer(Query1, m_chartColumns, ComboBox1->currentData().toInt(), captions));
+}
+
+void TF_query::ComboBox1Change()
+{
+    m_chartSum = ComboBox1->currentText();
+    drawChart();
 }
 
 void TF_query::Button12Click()
 {
     const QueryChoices c = choices();
+    m_classes = -1;
     run(QueryStatementBuilder(m_fields, c).queryStatement());
 }
 
@@ -501,31 +565,51 @@ void TF_query::Button13Click()
     if (statement.isEmpty()) {
         // Nothing to total: say so, and leave the user where the fields are ticked.
         Query1.clearSql();
+        chartChoices();
         services().information(
             u"没有选择统计字段。请在“选择统计字段”中勾选要合计的字段，再按“进行统计”。"_s, u"提示"_s);
         return;
     }
+    m_classes = int(c.classificationFields.size());
     run(statement);
 }
 
 void TF_query::Button15Click()
 {
+    m_classes = -1;
     Query1.setSql(Memo1->toPlainText());
+    chartChoices();
     Query1.open();
     answerShown();
 }
 
 void TF_query::Button16Click()
 {
-    TransposeResult(Query1, Query1);
+    // Rows are named as the columns were headed: captions, not field codes.
+    QStringList headings;
+    for (int c = 0; c < DBGrid1->columnCount(); ++c)
+        headings.append(DBGrid1->columnTitle(c));
+    TransposeResult(Query1, Query1, headings);
     // The exchanged answer is drawn at once from its top left: a view scrolled into a wide
     // answer would otherwise keep the old picture where the new one has no columns.
     DBGrid1->horizontalScrollBar()->setValue(0);
     DBGrid1->verticalScrollBar()->setValue(0);
     DBGrid1->viewport()->update();
+    m_classes = -1;
+    chartChoices();
 }
 
 void TF_query::Button17Click()
+{
+    printAnswer(false);
+}
+
+void TF_query::Button20Click()
+{
+    printAnswer(true);
+}
+
+void TF_query::printAnswer(bool withChart)
 {
     // The print window holds query_p.db open while it is shown; it lets go so the copy
     // can be made afresh, and takes the new copy up when it is activated again.
@@ -533,6 +617,9 @@ void TF_query::Button17Click()
     const ExportGrid grid = exportGridOf(*DBGrid1);
     ExportResult(Query1, &grid, u"query_p.db"_s);
     if (auto* p = windowRegistry().window<TF_query_p>()) {
+        // The copy has the answer's columns, so the chart is drawn from the same ones.
+        p->setChart(
+            m_chartColumns, m_chartColumns.isEmpty() ? -1 : ComboBox1->currentData().toInt(), withChart);
         services().showModeless(p);
         // A window that is already up may not be activated again by being shown.
         if (!p->Table1.isOpen()) p->FormActivate();
@@ -560,5 +647,6 @@ void TF_query::DBGrid1DblClick()
     if (auto* dialog = windowRegistry().window<TF_change_c>()) {
         dialog->setColumn(DBGrid1, column);
         services().showModal(dialog);
+        chartChoices(); // a renamed column names its sum or its bars anew
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarChart.h"
 #include "QueryFields.h"
 #include "QueryStatementBuilder.h"
 #include "store/Query.h"
@@ -7,8 +8,10 @@
 #include <QHash>
 #include <QWidget>
 
+class BarChartView;
 class DataSource;
 class DbGrid;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -31,6 +34,7 @@ public:
     QTabWidget* PageControl1;
     QWidget* TabSheet1; // 选择查询统计条件
     QWidget* TabSheet2; // 查询统计结果
+    QWidget* TabSheet3; // 统计图
 
     QLineEdit* Edit1; // expression
     QLineEdit* Edit2; // table of the field last picked
@@ -69,6 +73,11 @@ public:
     QPushButton* Button18; // 存盘
     QPushButton* Button19; // 返回
 
+    QComboBox* ComboBox1; // the sum the chart draws
+    BarChartView* Chart1;
+    QPushButton* Button20; // 打印 (with the chart)
+    QPushButton* Button21; // 返回
+
     store::Query Query1; // the answer
     DataSource* DataSource1;
 
@@ -89,6 +98,8 @@ public:
     void Button17Click();
     void Button18Click();
     void DBGrid1DblClick();
+    void ComboBox1Change();
+    void Button20Click();
 
     // What the controls hold, as the statement builder reads it.
     QueryChoices choices() const;
@@ -104,6 +115,9 @@ private:
     void buildLists();
     void run(const QStringList& statement);
     void answerShown();
+    void chartChoices(); // the sums of the answer the chart may draw
+    void drawChart();
+    void printAnswer(bool withChart);
     static void toggle(QListWidget* list);
     static void tickAll(QListWidget* list, bool ticked);
 
@@ -124,6 +138,9 @@ private:
     bool m_valueMode = false;
     int m_rememberedField = -1;
     QStringList m_captions;
+    int m_classes = -1; // classification columns of the answer when it is a statistics run's
+    ChartColumns m_chartColumns;
+    QString m_chartSum; // the sum last chosen for the chart
 };
 
 extern TF_query* F_query;

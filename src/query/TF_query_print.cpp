@@ -133,6 +133,9 @@ void TF_query_p::buildLayout()
     CheckBox3 = new QCheckBox(u"竖格线"_s, this);
     CheckBox3->setObjectName(u"CheckBox3"_s);
     CheckBox3->setChecked(true);
+    CheckBox4 = new QCheckBox(u"统计图"_s, this);
+    CheckBox4->setObjectName(u"CheckBox4"_s);
+    CheckBox4->setEnabled(false);
     Button2 = button(this, u"Button2"_s, u"页面设置"_s);
     Button3 = button(this, u"Button3"_s, u"刷新"_s);
     Button4 = button(this, u"Button4"_s, u"上一页"_s);
@@ -149,6 +152,7 @@ void TF_query_p::buildLayout()
     bottom->addWidget(ComboBox5);
     bottom->addWidget(CheckBox2);
     bottom->addWidget(CheckBox3);
+    bottom->addWidget(CheckBox4);
     bottom->addWidget(Button2);
     bottom->addWidget(Button3);
     bottom->addWidget(Button4);
@@ -178,6 +182,7 @@ void TF_query_p::buildLayout()
     on(CheckBox2, &QCheckBox::clicked, &TF_query_p::CheckBoxClick);
     on(CheckBox3, &QCheckBox::clicked, &TF_query_p::CheckBoxClick);
     on(CheckBox1, &QCheckBox::clicked, &TF_query_p::CheckBox1Click);
+    on(CheckBox4, &QCheckBox::clicked, &TF_query_p::CheckBox4Click);
     on(Edit1, &QLineEdit::returnPressed, &TF_query_p::Edit1KeyEnter);
     on(Button4, &QPushButton::clicked, &TF_query_p::Button4Click);
     on(Button5, &QPushButton::clicked, &TF_query_p::Button5Click);
@@ -249,6 +254,15 @@ void TF_query_p::readControls()
     m_renderer.bodySize = ComboBox5->currentIndex();
     m_renderer.horizontalLines = CheckBox2->isChecked();
     m_renderer.verticalLines = CheckBox3->isChecked();
+    m_renderer.chart = CheckBox4->isChecked();
+}
+
+void TF_query_p::setChart(const ChartColumns& columns, int value, bool shown)
+{
+    m_renderer.chartColumns = columns;
+    m_renderer.chartValue = value;
+    CheckBox4->setEnabled(value >= 0);
+    CheckBox4->setChecked(value >= 0 && shown);
 }
 
 void TF_query_p::showPageBoxes()
@@ -332,6 +346,11 @@ void TF_query_p::CheckBoxClick()
 }
 
 void TF_query_p::CheckBox1Click()
+{
+    relayout(false);
+}
+
+void TF_query_p::CheckBox4Click()
 {
     relayout(false);
 }

@@ -32,6 +32,7 @@ public:
     QComboBox* ComboBox5; // body size
     QCheckBox* CheckBox2; // 横格线
     QCheckBox* CheckBox3; // 竖格线
+    QCheckBox* CheckBox4; // 统计图: the bar chart's pages after the table's
     QPushButton* Button2; // 页面设置
     QPushButton* Button3; // 刷新
     QPushButton* Button4; // 上一页
@@ -58,6 +59,7 @@ public:
     void ComboBox3Change();
     void CheckBoxClick(); // 横格线, 竖格线
     void CheckBox1Click();
+    void CheckBox4Click();
     void Edit1KeyEnter();
     void Button4Click();
     void Button5Click();
@@ -68,6 +70,8 @@ public:
 
     // Closes query_p.db so that it can be made afresh; the next activation opens it again.
     void releaseRows();
+    // The bar chart the answer can be printed with (no value column: none), and whether it is.
+    void setChart(const ChartColumns& columns, int value, bool shown);
 
 protected:
     bool event(QEvent* event) override;

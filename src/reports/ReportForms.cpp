@@ -80,7 +80,7 @@ void ReportForm::listFields(const QStringList& fields)
         QStringList texts;
         texts.reserve(indexes.size());
         for (qsizetype i = 0; i < indexes.size(); ++i)
-            texts.append(cellText(values.value(indexes[i]), defs[i]));
+            texts.append(store::printedText(values.value(indexes[i]), defs[i]));
         return texts;
     });
 }

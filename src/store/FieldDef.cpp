@@ -264,4 +264,23 @@ QString displayText(const QVariant& value)
     }
 }
 
+QString printedText(const QVariant& value, const FieldDef& field)
+{
+    if (value.isNull()) return {};
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (field.type != FieldType::Float || !ok || !std::isfinite(v)) return displayText(value);
+    const int decimals = field.decimals > 0 ? field.decimals : 2;
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(v * scale) / scale;
+    if (rounded == 0) rounded = 0; // no "-0"
+    QString text = QString::number(rounded, 'f', decimals);
+    if (field.decimals <= 0 && text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+
 } // namespace store

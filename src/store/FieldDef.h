@@ -74,4 +74,9 @@ QDate parseDate(const QString& text);
 // digits, dates as yyyy-MM-dd, logicals as T/F, null as an empty text.
 QString displayText(const QVariant& value);
 
+// Value as a printout shows it: a floating number with the field's declared decimals, or
+// with as many as it needs up to two, rounded half away from zero and never in exponent
+// form; any other value as its display text.
+QString printedText(const QVariant& value, const FieldDef& field);
+
 } // namespace store

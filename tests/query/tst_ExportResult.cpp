@@ -402,21 +402,30 @@ void TestExportResult::transpose_data()
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<int>("width");
     QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("headings"); // the grid's
     QTest::newRow("3 columns, 2 rows")
         << u"select name 企业名称, amount 金额, day 日期 from \"src.db\" where amount is not null order by amount"_s
         << QStringList { u"字段名"_s, u"字段1"_s, u"字段2"_s } << 60
-        << QList<QStringList> {
-               { u"企业名称"_s, u"乙"_s, u"高新区甲企业"_s }, { u"金额"_s, u"-3"_s, u"1250.5"_s },
-               { u"日期"_s, QString(), QLocale::system().toString(QDate(2012, 12, 31), QLocale::ShortFormat) }
-           };
+        << QList<QStringList> { { u"企业名称"_s, u"乙"_s, u"高新区甲企业"_s },
+               { u"金额"_s, u"-3"_s, u"1250.5"_s },
+               { u"日期"_s, QString(),
+                   QLocale::system().toString(QDate(2012, 12, 31), QLocale::ShortFormat) } }
+        << QStringList();
     QTest::newRow("no text fields: 60 wide")
         << u"select amount from \"src.db\" where amount > 0"_s << QStringList { u"字段名"_s, u"字段1"_s }
-        << 60 << QList<QStringList> { { u"amount"_s, u"1250.5"_s } };
+        << 60 << QList<QStringList> { { u"amount"_s, u"1250.5"_s } } << QStringList();
     QTest::newRow("wide text field: its size plus one")
         << u"select name || '                                                            ' wide from \"src.db\" where amount > 0"_s
         << QStringList { u"字段名"_s, u"字段1"_s } << 73
         << QList<QStringList> { { u"wide"_s,
-               u"高新区甲企业                                                            "_s } };
+               u"高新区甲企业                                                            "_s } }
+        << QStringList();
+    const QString longHeading = u"高新技术企业年末从业人员中具有大学本科以上学历的科技活动人员合计"_s;
+    QTest::newRow("rows named as the grid heads the columns")
+        << u"select name, amount from \"src.db\" where amount > 0"_s
+        << QStringList { u"字段名"_s, u"字段1"_s } << int(store::gbkLength(longHeading)) + 1
+        << QList<QStringList> { { u"企业名称"_s, u"高新区甲企业"_s }, { longHeading, u"1250.5"_s } }
+        << QStringList { u"企业名称"_s, longHeading };
 }
 
 void TestExportResult::transpose()
@@ -425,8 +434,9 @@ void TestExportResult::transpose()
     QFETCH(QStringList, columns);
     QFETCH(int, width);
     QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, headings);
     Answer a(sql);
-    TransposeResult(a.query, a.query);
+    TransposeResult(a.query, a.query, headings);
     QCOMPARE(a.query.sqlText(), u"Select * from hljh.db"_s);
     QVERIFY(a.query.isOpen());
     store::Table t;

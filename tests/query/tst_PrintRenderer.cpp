@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "QueryFixture.h"
 #include "WorkDir.h"
 #include "print/Fonts.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void textClearOfRulesNumbersRightAligned_data();
     void textClearOfRulesNumbersRightAligned();
     void missingHeadTable();
+    void decimalsAsTheFieldAsks();
+    void chartPagesFollowTheTable();
 
 private:
     std::unique_ptr<WorkDir> m_dir;
@@ -243,6 +247,75 @@ void TestPrintRenderer::missingHeadTable()
 {
     QVERIFY(store::removeTableFiles(store::resolveTablePath(u"bt_p.db"_s)));
     QVERIFY_THROWS_EXCEPTION(store::StoreError, m_renderer->pageSetup());
+}
+
+void TestPrintRenderer::decimalsAsTheFieldAsks()
+{
+    // A sum such as 59097.125 prints rounded to two places, not raw.
+    m_renderer.reset();
+    m_rows.reset();
+    fixture::makePrintCopy(3, u"企业"_s, 59097.125);
+    m_rows = std::make_unique<store::Table>();
+    m_rows->setTableName(u"query_p.db"_s);
+    m_rows->open();
+    PrintRenderer r;
+    r.setRows(m_rows.get());
+    QCOMPARE(r.cellText(0, 2), u"59097.13"_s);
+    QCOMPARE(r.cellText(1, 2), u"118194.25"_s);
+    QCOMPARE(r.cellText(0, 0), u"000001"_s);
+}
+
+void TestPrintRenderer::chartPagesFollowTheTable()
+{
+    m_renderer.reset();
+    m_rows.reset();
+    fixture::makeTable(u"query_p.db"_s,
+        { fixture::text(u"行业代码"_s, 20), fixture::number(u"总收入合计"_s),
+            fixture::number(u"企业数合计"_s) },
+        { { u"电子信息"_s, 1200.5, 3.0 }, { u"生物医药"_s, -300.0, 1.0 }, { u"新材料"_s, 800.0, 2.0 } });
+    fixture::makeTable(u"bt_p.db"_s,
+        { fixture::text(u"表头文字"_s, 255), { u"列宽度"_s, store::FieldType::SmallInt, 0, 0 } },
+        { { u"行业代码"_s, 10 }, { u"总收入合计"_s, 10 }, { u"企业数合计"_s, 10 } });
+    store::Table rows;
+    rows.setTableName(u"query_p.db"_s);
+    rows.open();
+    PrintRenderer r;
+    const QString pdf = m_dir->filePath(u"chart.pdf"_s);
+    r.setRows(&rows);
+    r.title = u"分行业收入"_s;
+    r.pageSetup();
+    r.layout();
+    QCOMPARE(r.pageCount(), r.tablePageCount()); // no chart unless asked
+
+    r.chart = true;
+    r.chartColumns = ChartColumns::of(rows, 1);
+    r.chartValue = 1;
+    r.layout();
+    QCOMPARE(r.pageCount(), r.tablePageCount() + 1);
+    QCOMPARE(r.barChart().heading, u"总收入合计"_s);
+    QCOMPARE(r.barChart().bars.size(), 3);
+
+    // On the preview: the chart page has its bars in colour below the title.
+    r.setCurrentPage(r.pageCount() - 1);
+    r.drawTitle();
+    r.drawPage();
+    const QImage img = r.preview();
+    int coloured = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qBlue(c) > qRed(c) + 40) ++coloured;
+        }
+    QVERIFY(coloured > 100);
+
+    r.saveAsPdf(pdf);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) cannot run here: the PDF is saved but not read back");
+    QCOMPARE(printed::pages(pdf), r.pageCount());
+    const QString page = printed::text(pdf, r.pageCount());
+    for (const QString& text : { u"分行业收入"_s, u"总收入合计"_s, u"电子信息"_s, u"生物医药"_s, u"新材料"_s,
+             u"行业代码"_s, u"1,200.5"_s, u"-300"_s })
+        QVERIFY2(page.contains(text), qPrintable(text + u"\n"_s + page));
 }
 
 QTEST_MAIN(TestPrintRenderer)

@@ -615,6 +615,9 @@ void TestQueryStatementBuilder::shippedDictionaryRunsOnDemoData_data()
     QTest::newRow("venture-investment institutions") << 6 << u"KZ40"_s << u"是否设立引导基金"_s << 20;
     QTest::newRow("industry bases") << 10 << u"TDF912"_s << u"填报时间"_s << 20;
     QTest::newRow("provincial zones") << 11 << u"Cs"_s << u"所在城市"_s << 20;
+    // Parks and incubators join their enterprises (and projects): a row per combination.
+    QTest::newRow("science parks") << 8 << u"a.TDF821"_s << u"是否在国家高新区内"_s << 20;
+    QTest::newRow("incubators") << 9 << u"a.TDF721"_s << u"是否国家级"_s << 20;
 }
 
 void TestQueryStatementBuilder::shippedDictionaryRunsOnDemoData()
@@ -626,7 +629,12 @@ void TestQueryStatementBuilder::shippedDictionaryRunsOnDemoData()
     WorkDir dir;
     WorkDirSetup().run();
     DemoData({ .enterprises = 20, .mistakePercent = 0 }).run();
-    DemoInstitutions({ .ventureFunds = 20, .industryBases = 20, .provincialZones = 20, .mistakePercent = 0 })
+    DemoInstitutions({ .ventureFunds = 20,
+                         .industryBases = 20,
+                         .provincialZones = 20,
+                         .universityParks = 1,
+                         .incubators = 2,
+                         .mistakePercent = 0 })
         .run();
     const QueryFields f = QueryFields::read(QueryCatalogEntry::read(kind).dictionary);
 

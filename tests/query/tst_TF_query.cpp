@@ -3,6 +3,7 @@
 #include "WorkDir.h"
 #include "demo/DemoData.h"
 #include "print/Fonts.h"
+#include "query/BarChartView.h"
 #include "query/TF_query.h"
 #include "query/TF_query_print.h"
 #include "shell/WorkDirSetup.h"
@@ -14,6 +15,8 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -95,6 +98,7 @@ private Q_SLOTS:
     void directSqlAndTranspose();
     void saveOffersSpreadsheets();
     void printCopiesAndShowsThePrintWindow();
+    void statisticsAsABarChart();
     void gridDoubleClickOpensColumnDialog();
 
 private:
@@ -455,6 +459,9 @@ void TestTF_query::directSqlAndTranspose()
     QCOMPARE(w.Query1.fieldCount(), 3);
     QCOMPARE(w.DBGrid1->columnTitle(2), u"字段2"_s);
     QCOMPARE(w.Query1.valueAt(0, 1).toString(), u"000001"_s);
+    // Each row is named as its column was headed: the dictionary's caption, not the code.
+    QCOMPARE(w.Query1.valueAt(0, 0).toString(), u"报表编号"_s);
+    QCOMPARE(w.Query1.valueAt(2, 0).toString(), u"总收入"_s);
 }
 
 void TestTF_query::saveOffersSpreadsheets()
@@ -515,6 +522,65 @@ void TestTF_query::printCopiesAndShowsThePrintWindow()
     QCOMPARE(fixture::rowsOf(u"bt_p.db"_s).size(), 3);
     QVERIFY(F_query_p->Table1.isOpen());
     QCOMPARE(F_query_p->Table1.fieldCount(), 3);
+    QCOMPARE(m_services->exceptions(), QStringList());
+}
+
+void TestTF_query::statisticsAsABarChart()
+{
+    TF_query& w = *m_w;
+    QVERIFY(!w.PageControl1->isTabEnabled(2)); // no answer, no chart
+    tick(w.CheckListBox2, u"总收入"_s);
+    tick(w.CheckListBox2, u"企业数"_s);
+    tick(w.CheckListBox3, u"行业代码"_s);
+    w.Button13Click();
+    QVERIFY(w.PageControl1->isTabEnabled(2));
+    QCOMPARE(w.ComboBox1->count(), 2);
+    QCOMPARE(w.ComboBox1->itemText(0), u"总收入合计"_s);
+    QCOMPARE(w.ComboBox1->itemText(1), u"企业数合计"_s);
+    // One bar per industry, for the sum chosen.
+    auto barsAgree = [&](int column) {
+        const BarChart& chart = w.Chart1->chart();
+        QCOMPARE(chart.caption, u"行业代码"_s);
+        QCOMPARE(chart.heading, w.DBGrid1->columnTitle(column));
+        QCOMPARE(chart.bars.size(), w.Query1.recordCount());
+        for (int r = 0; r < w.Query1.recordCount(); ++r) {
+            const QString industry = w.Query1.valueAt(r, 0).toString();
+            QCOMPARE(chart.bars[r].label, industry.isEmpty() ? u"(空)"_s : industry);
+            QCOMPARE(chart.bars[r].value, w.Query1.valueAt(r, column).toDouble());
+        }
+    };
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    barsAgree(1);
+    w.ComboBox1->setCurrentIndex(1);
+    w.ComboBox1Change();
+    barsAgree(2);
+
+    // Printed from the chart's page, the print window adds the chart's pages.
+    w.Button20Click();
+    QVERIFY(F_query_p);
+    QVERIFY(F_query_p->CheckBox4->isEnabled());
+    QVERIFY(F_query_p->CheckBox4->isChecked());
+    const PrintRenderer& printing = F_query_p->renderer();
+    QVERIFY(printing.pageCount() > printing.tablePageCount());
+    QCOMPARE(printing.barChart().heading, u"企业数合计"_s);
+    QCOMPARE(printing.barChart().bars.size(), w.Query1.recordCount());
+    // From the answer's page, the table alone, the chart a tick away.
+    w.Button17Click();
+    QVERIFY(F_query_p->CheckBox4->isEnabled());
+    QVERIFY(!F_query_p->CheckBox4->isChecked());
+    QCOMPARE(printing.pageCount(), printing.tablePageCount());
+
+    // Answers without sums have no chart: a list of names, a transposed answer.
+    tick(w.CheckListBox1, u"企业详细名称"_s);
+    w.Button12Click();
+    QVERIFY(!w.PageControl1->isTabEnabled(2));
+    w.Button13Click();
+    QVERIFY(w.PageControl1->isTabEnabled(2));
+    QCOMPARE(w.ComboBox1->currentText(), u"企业数合计"_s); // the sum chosen before
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    w.Button16Click();
+    QVERIFY(!w.PageControl1->isTabEnabled(2));
+    QVERIFY(w.Chart1->chart().bars.isEmpty());
     QCOMPARE(m_services->exceptions(), QStringList());
 }
 

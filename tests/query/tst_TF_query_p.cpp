@@ -48,6 +48,7 @@ private Q_SLOTS:
     void printing();
     void columnHeadDialog();
     void savingAsPdf();
+    void chartPages();
     void missingPrintCopy();
     void closeReleasesTheCopy();
 
@@ -235,6 +236,38 @@ void TestTF_query_p::savingAsPdf()
     m_services->setNextFileName(QString()); // cancelled
     w.Button8Click();
     QCOMPARE(m_services->exceptions().size(), 1);
+}
+
+void TestTF_query_p::chartPages()
+{
+    TF_query_p& w = *m_w;
+    const int tablePages = w.renderer().pageCount();
+    QVERIFY(!w.CheckBox4->isEnabled()); // nothing to draw until the query window says what
+    w.setChart(ChartColumns::of(w.Table1, 2), 2, true);
+    w.Button3Click();
+    QVERIFY(w.CheckBox4->isChecked());
+    // 200 enterprises: the chart takes pages of its own, all after the table.
+    const int pages = w.renderer().pageCount();
+    QVERIFY(pages > tablePages + 1);
+    QCOMPARE(w.Edit4->text(), QString::number(pages));
+    w.Edit2->setText(QString::number(pages));
+    w.Edit2KeyEnter();
+    QCOMPARE(w.renderer().currentPage(), pages - 1);
+
+    const QString pdf = m_dir->filePath(u"图表.pdf"_s);
+    m_services->setNextFileName(pdf);
+    w.Button8Click();
+    QVERIFY(QFile::exists(pdf));
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) cannot run here: the PDF is saved but not read back");
+    QCOMPARE(printed::pages(pdf), pages);
+    const QString first = printed::text(pdf, tablePages + 1);
+    QVERIFY2(first.contains(u"总收入合计"_s) && first.contains(u"企业名称"_s), qPrintable(first));
+    QVERIFY(printed::text(pdf, pages).contains(u"企业200"_s));
+
+    w.CheckBox4->setChecked(false);
+    w.CheckBox4Click();
+    QCOMPARE(w.renderer().pageCount(), tablePages);
 }
 
 void TestTF_query_p::missingPrintCopy()

@@ -198,7 +198,7 @@ void TestReportForms::listNumbers()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     const store::FieldDef field { u"f"_s, store::FieldType(type), 0, decimals };
-    QCOMPARE(BandedReport::cellText(value, field), text);
+    QCOMPARE(store::printedText(value, field), text);
 }
 
 void TestReportForms::longNamesAndNumbersPrintWhole()
