@@ -15,7 +15,7 @@ zip=$(realpath "$1")
 setup=${2:+$(realpath "$2")}
 export WINEPREFIX=${WINEPREFIX:-$cache/wine}
 # No menu entries on the host for the installer's shortcuts.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEPATH
 export LC_ALL=C.UTF-8 # Wine reads the arguments in the locale's encoding
 wine=/usr/lib/wine/wine64
