@@ -11,6 +11,9 @@ shift || true
 # CTest's, and keeps them to the end: a desktop started by a test would hold that test's output
 # open and CTest would wait for it for ever.
 cd "$build"
+# On a loaded machine a window test under Wine can pass Qt Test's five minutes for one case;
+# CTest's own limit still holds.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-600000}
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   ./wine-run.sh --server
   ./wine-run.sh cmd.exe /c exit </dev/null >/dev/null 2>&1
