@@ -42,7 +42,7 @@ windows:
 
 # The zip tried as an office would use it, then every test of the Windows build, under Wine.
 windows-test: windows
-	@scripts/win/smoke.sh $(BUILD_WIN)/velto2012-*-win64.zip
+	@scripts/win/smoke.sh $(BUILD_WIN)/velto2012-*-win64.zip $(BUILD_WIN)/velto2012-*-win64-setup.exe
 	@JOBS=$(JOBS) scripts/win/test.sh $(BUILD_WIN)
 
 # The store and check benchmarks on Linux and under Wine, with their ratios.

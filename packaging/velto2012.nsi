@@ -3,7 +3,8 @@
 ; The programs go into the program folder; the shortcuts start them in a data folder the user
 ; chooses (by default under the documents), which the uninstaller leaves alone.
 ; Silent: setup.exe /S [/DATA=<data folder>] [/D=<program folder>]
-Unicode true
+; 64-bit like the program it installs; a 64-bit Wine runs no 32-bit installer.
+Target amd64-unicode
 ManifestDPIAware true
 !include MUI2.nsh
 !include FileFunc.nsh

@@ -81,8 +81,11 @@ int main(int argc, char** argv)
         if (argc > 1 && qstrcmp(argv[1], c.name) == 0) command = &c;
     std::unique_ptr<QCoreApplication> application;
     if (command && command->paints) {
-        // No windows are shown: the offscreen platform works without a display.
+#ifndef Q_OS_WIN
+        // No windows are shown: the offscreen platform works without a display. Windows' own
+        // needs none, and only it knows the system's fonts.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

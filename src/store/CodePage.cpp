@@ -219,6 +219,21 @@ QByteArray CodePage::encode(QStringView text, bool* lossy)
     if (isAscii(text)) return text.toLatin1();
     if (m_number == Utf8) return text.toUtf8();
 #ifdef Q_OS_WIN
+    // None of these code pages holds a character beyond the BMP, and the system's tables would
+    // write one '?' per UTF-16 unit: each such character becomes a single '?' first.
+    QString bmp;
+    bool beyondBmp = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (!beyondBmp) bmp = text.first(i).toString();
+            beyondBmp = true;
+            bmp += u'?';
+            ++i;
+        } else if (beyondBmp) {
+            bmp += text[i];
+        }
+    }
+    if (beyondBmp) text = bmp;
     // No best fit: a character the code page lacks becomes '?', never a look-alike.
     const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
     BOOL usedDefault = FALSE;
@@ -227,7 +242,7 @@ QByteArray CodePage::encode(QStringView text, bool* lossy)
     QByteArray out(n, Qt::Uninitialized);
     WideCharToMultiByte(
         UINT(m_number), WC_NO_BEST_FIT_CHARS, wide, int(text.size()), out.data(), n, "?", &usedDefault);
-    if (lossy) *lossy = usedDefault;
+    if (lossy) *lossy = usedDefault || beyondBmp;
     return out;
 #else
     QByteArray out = m_encoder.encode(text);

@@ -318,7 +318,13 @@ std::shared_ptr<Connection> Connection::open(
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
+#ifdef Q_OS_WIN
+    // SQLite's Windows layer reads the name as UTF-8, whatever the system's code page.
+    const QByteArray file = path.toUtf8();
+#else
+    // Its Unix layer hands the bytes to the system as they are.
     const QByteArray file = QFile::encodeName(path);
+#endif
     const int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = sqliteMessage(c->m_db, rc, displayName);

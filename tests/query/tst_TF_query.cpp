@@ -486,15 +486,17 @@ void TestTF_query::saveOffersSpreadsheets()
     w.DBGrid1->setColumnPixelWidth(0, int(20 * GridCharWidth) + 1);
     m_services->setNextFileName(u"answer.db"_s);
     w.Button18Click();
-    store::Table t;
-    t.setTableName(u"answer.db"_s);
-    t.open();
-    QCOMPARE(t.fieldDefs()[0].name, u"编号"_s);
-    QCOMPARE(t.fieldDefs()[0].size, 20);
-    QCOMPARE(t.recordCount(), w.Query1.recordCount());
+    {
+        store::Table t;
+        t.setTableName(u"answer.db"_s);
+        t.open();
+        QCOMPARE(t.fieldDefs()[0].name, u"编号"_s);
+        QCOMPARE(t.fieldDefs()[0].size, 20);
+        QCOMPARE(t.recordCount(), w.Query1.recordCount());
+    } // Windows removes no open file.
 
     m_services->setNextFileName(QString()); // cancelled: nothing written
-    QFile::remove(u"answer.db"_s);
+    QVERIFY(QFile::remove(u"answer.db"_s));
     w.Button18Click();
     QVERIFY(!QFile::exists(u"answer.db"_s));
 }

@@ -335,20 +335,22 @@ void TestSql::commandLineTool()
     WorkDirFixture wd;
     makeSurvey();
     QProcess p;
+    // On Windows the tool ends its lines as Windows text does.
+    auto output = [&p] { return QString::fromUtf8(p.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s); };
     p.start(QStringLiteral(VELTO_TOOL),
         { u"sql"_s, u"-C"_s, QDir::currentPath(), u"select qa01 编号, qc05, qb04, qb15"_s,
             u"from \"kfq_1.db\" order by qa01"_s });
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+    QCOMPARE(output(),
         u"编号\tQC05\tQB04\tQB15\nA1\t150000\t2001-05-06\t\nA2\t800.5\t\t600001\nA3\t100000\t\t\n"_s);
     p.start(
         QStringLiteral(VELTO_TOOL), { u"sql"_s, u"update \"kfq_1.db\" set qc05=qc05/3 where qa01<>'A1'"_s });
     QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), u"2\n"_s);
+    QCOMPARE(output(), u"2\n"_s);
     p.start(QStringLiteral(VELTO_TOOL), { u"sql"_s, u"select qc05 from \"kfq_1.db\" where qa01='A3'"_s });
     QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), u"QC05\n33333.3333333333\n"_s);
+    QCOMPARE(output(), u"QC05\n33333.3333333333\n"_s);
     p.start(QStringLiteral(VELTO_TOOL), { u"sql"_s, u"select * from \"missing.db\""_s });
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 1);

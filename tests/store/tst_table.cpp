@@ -54,6 +54,9 @@ void TestTable::nameResolution_data()
     QTest::newRow("letter case ignored") << u"tmp_r.db"_s << u"tmp_r.DB"_s;
     QTest::newRow("backslash directory") << u"tmp/kfq_1.db"_s << u"tmp\\kfq_1.db"_s;
     QTest::newRow("directory case ignored") << u"tmp/bhcl.DB"_s << u"TMP\\BHCL.db"_s;
+    QTest::newRow("Chinese folder") << u"统计数据/开发区企业.db"_s << u"统计数据\\开发区企业"_s;
+    // '@' stands for the working directory's whole path.
+    QTest::newRow("whole path through a Chinese folder") << u"统计数据/表一.db"_s << u"@/统计数据/表一.db"_s;
 }
 
 void TestTable::nameResolution()
@@ -61,11 +64,19 @@ void TestTable::nameResolution()
     QFETCH(QString, created);
     QFETCH(QString, opened);
     WorkDirFixture wd;
+    QDir().mkpath(QFileInfo(created).path());
     Table::createTable(created, detailSchema());
     Table t;
-    t.setTableName(opened);
+    t.setTableName(opened.replace(u'@', QDir::currentPath()));
     t.open();
-    QCOMPARE(QFileInfo(t.filePath()).canonicalFilePath(), QFileInfo(wd.path(created)).canonicalFilePath());
+    const QString opened_ = QFileInfo(t.filePath()).canonicalFilePath();
+    const QString created_ = QFileInfo(wd.path(created)).canonicalFilePath();
+#ifdef Q_OS_WIN
+    // The system matches the name without regard to case and keeps it as typed.
+    QVERIFY2(opened_.compare(created_, Qt::CaseInsensitive) == 0, qPrintable(opened_ + u" / "_s + created_));
+#else
+    QCOMPARE(opened_, created_);
+#endif
     QCOMPARE(t.fieldCount(), 5);
 }
 
