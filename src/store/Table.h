@@ -166,6 +166,10 @@ protected:
     qint64 writeRow(qint64 rowid, const QVariantList& values, bool inserting);
     qint64 storeBulkRow(qint64 rowid, bool inserting) override;
     void rowWritten();
+    // The group's transaction has begun: what it has written is counted from here.
+    void groupBegun();
+    // After the group's COMMIT or ROLLBACK: lets go of a merge source it kept attached.
+    void groupEnded();
 
 private:
     void requireClosed(const char* what) const;
@@ -224,6 +228,8 @@ private:
     int m_groupRows = 0;
     int m_groupDepth = 0;
     int m_groupCount = 0;
+    qint64 m_groupChanges = 0; // the connection's total changes when the group began
+    bool m_mergeAttached = false; // a one-pass merge's source, attached until the group ends
     QString m_constraintSql;
 
     friend class Query;
