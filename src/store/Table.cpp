@@ -242,6 +242,20 @@ void Table::verifyWhole(const QString& name)
     }
 }
 
+TableSchema Table::schemaOf(const QString& name)
+{
+    const QString path = resolveTablePath(name);
+    if (!QFileInfo(path).isFile()) throw StoreError(u"找不到表文件 %1"_s.arg(store::displayName(path)));
+    if (formatOf(path) != TableFormat::Native) {
+        Table t;
+        t.setTableName(name);
+        t.open();
+        return t.schema();
+    }
+    auto c = Connection::open(path, store::displayName(path), false, true);
+    return native::readSchema(*c, u"main"_s);
+}
+
 void Table::copyFile(const QString& source, const QString& target)
 {
     const QString from = resolveTablePath(source);

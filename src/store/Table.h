@@ -63,6 +63,9 @@ public:
     // through every one of its rows. Throws StoreError naming the file with its folder
     // when any part does not read (a file cut short, a damaged page or record).
     static void verifyWhole(const QString& name);
+    // The fields and indexes of a table file, without reading its rows where the format
+    // allows (a native one).
+    static TableSchema schemaOf(const QString& name);
     // Copies a table file to `target` (a path, replaced) as one consistent state of it,
     // also while it is open here.
     static void copyFile(const QString& source, const QString& target);
