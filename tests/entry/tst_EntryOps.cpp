@@ -98,6 +98,27 @@ void makeAtOnceMerge(const QString& rows, bool uniqueKey)
     EntryFixture::sql(u"insert into \"m_source.db\" values "_s + rows);
 }
 
+// The keys of a makeAtOnceMerge() target: a detail's by code and sub, or the master's by
+// code with its own store hook, as the windows install it.
+entry::MergeKeys atOnceKeys(store::Table& target, bool detail)
+{
+    entry::MergeKeys keys;
+    keys.keyField = u"code"_s;
+    keys.counterField = u"cnt"_s;
+    if (detail) {
+        keys.subKeyField = u"sub"_s;
+        keys.clearPxh = false;
+        return keys;
+    }
+    keys.keyIndex = u"bycode"_s;
+    keys.hookZeroFills = keys.hookIdIsKey = true;
+    target.beforePost = [](store::Dataset& d) {
+        entry::zeroFillNumericNulls(d);
+        d.setValue(0, d.value(1));
+    };
+    return keys;
+}
+
 } // namespace
 
 class TestEntryOps : public QObject
@@ -339,22 +360,8 @@ void TestEntryOps::mergeAtOnceStoresWhatRowByRowStores()
         target.setTableName(file);
         target.setIndexName(detail ? u"bycodesub"_s : QString());
         target.open();
-        entry::MergeKeys keys;
-        keys.keyField = u"code"_s;
-        keys.counterField = u"cnt"_s;
+        entry::MergeKeys keys = atOnceKeys(target, detail);
         keys.atOnce = run == 1;
-        if (detail) {
-            keys.subKeyField = u"sub"_s;
-            keys.clearPxh = false;
-        } else {
-            // The master's own store hook, as the windows install it.
-            keys.keyIndex = u"bycode"_s;
-            keys.hookZeroFills = keys.hookIdIsKey = true;
-            target.beforePost = [](store::Dataset& d) {
-                entry::zeroFillNumericNulls(d);
-                d.setValue(0, d.value(1));
-            };
-        }
         target.beginWriteGroup(100);
         try {
             entry::mergeRows(source, target, keys, {}, &counts[run]);
@@ -401,16 +408,8 @@ void TestEntryOps::mergeAtOnceInWholeGroup()
     source.open();
     target.setTableName(u"m_target.db"_s);
     target.open();
-    entry::MergeKeys keys;
-    keys.keyField = u"code"_s;
-    keys.counterField = u"cnt"_s;
+    entry::MergeKeys keys = atOnceKeys(target, false);
     keys.atOnce = true;
-    keys.keyIndex = u"bycode"_s;
-    keys.hookZeroFills = keys.hookIdIsKey = true;
-    target.beforePost = [](store::Dataset& d) {
-        entry::zeroFillNumericNulls(d);
-        d.setValue(0, d.value(1));
-    };
     auto merge = [&] {
         entry::MergeCounts counts;
         entry::mergeRows(source, target, keys, {}, &counts);
