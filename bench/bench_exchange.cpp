@@ -69,6 +69,13 @@ int count(const QString& table)
     return q.value(0).toInt();
 }
 
+// A ratio beside the limit it is held to, so that one run shows both.
+void printRatio(const char* name, double value, double limit)
+{
+    print(name, value, "x");
+    print(QByteArray(name).append(" limit").constData(), limit, "x");
+}
+
 QString number(int n)
 {
     return u"%1"_s.arg(n, 6, 10, QLatin1Char('0'));
@@ -270,7 +277,7 @@ int maintenanceBench(int enterprises, ScriptedServices& services)
     }
     print("maint_flush_zone", bench::median(cpSync) - bench::median(cp), "ms");
     print("maint_read_back_zone", bench::median(readBack), "ms");
-    print("ratio backup_vs_cp", bench::median(backup) / bench::median(cp), "x");
+    printRatio("ratio backup_vs_cp", bench::median(backup) / bench::median(cp), 1.5);
     print("ratio backup_vs_cp_sync", bench::median(backup) / bench::median(cpSync), "x");
 
     QElapsedTimer t;
@@ -434,7 +441,7 @@ int intakeBench(int deliveries, int perDelivery, int stored)
     print("intake_stored_after", count(u"kfq_1.db"_s), "rows");
     print("intake_whole", intake, "ms");
     print("intake_sqlite_copy", copy, "ms");
-    print("ratio intake_vs_sqlite", intake / copy, "x");
+    printRatio("ratio intake_vs_sqlite", intake / copy, 2);
     // What a snapshot before each intake adds, on the tables as they end.
     exchange::Maintenance m;
     const double snapshot = bench::timeMedian(3, [&m] {
@@ -578,7 +585,7 @@ int main(int argc, char** argv)
             mergeMs += ms(t);
             print(names[i], ms(t), "ms");
         }
-        print("ratio snapshot_vs_merge", snapshotMs / mergeMs, "x");
+        printRatio("ratio snapshot_vs_merge", snapshotMs / mergeMs, 0.2);
         t.restart();
         UploadImport::removeStage();
         whole += ms(t);

@@ -48,7 +48,6 @@ IntakeResult intakeDelivery(const QString& deliveryDir, const QString& renumberF
         result.error = u"上报数据文件 %1 无法读取（%2），未入库"_s.arg(staged.file, staged.reason);
         return result;
     }
-    UploadImport::fillListFromStage();
     if (UploadImport::checkClashes() > 0 && !renumberFrom.isEmpty()) {
         result.renumbered = UploadImport::numberFrom(listed(), renumberFrom);
         UploadImport::renumber(result.renumbered);

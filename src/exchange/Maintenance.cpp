@@ -100,6 +100,18 @@ void proveWhole(const QString& temp, const QString& target)
     }
 }
 
+// A copy of a table read whole just before is proved by its bytes: the same as the source's,
+// read back from the system, is as whole as the source, at a fraction of a second reading.
+void proveCopy(const QString& temp, const QString& source, const QString& target)
+{
+    QString reason;
+    if (store::fileSync::sameContents(source, temp, &reason)) return;
+    store::removeTableFiles(temp);
+    throw store::StoreError(
+        u"写出的 %1 不完整，原文件未被替换: 与 %2 不同，%3"_s.arg(QDir::toNativeSeparators(target),
+            QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()), reason));
+}
+
 // The names of the files in `dir` that only a working directory holds: the shipped
 // catalogues and the register beside the survey tables, and a program's hold.
 const QStringList& workingDirectoryMarks()
@@ -313,16 +325,19 @@ bool Maintenance::copyFile(
         if (!store::fileSync::flushToDisk(out)) fail(out.errorString());
         out.close();
     }
-    putInPlace(temp, target, isTable);
+    putInPlace(temp, target, isTable, sourcePath);
     if (copied) copied(sourcePath, target);
     if (written) *written = target;
     return true;
 }
 
-void Maintenance::putInPlace(const QString& temp, const QString& target, bool isTable)
+void Maintenance::putInPlace(const QString& temp, const QString& target, bool isTable, const QString& copyOf)
 {
     if (isTable) {
-        proveWhole(temp, target);
+        if (copyOf.isEmpty())
+            proveWhole(temp, target);
+        else
+            proveCopy(temp, copyOf, target);
         settleJournal(target);
     }
     if (beforeReplace) {

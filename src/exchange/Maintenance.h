@@ -133,7 +133,9 @@ private:
     // Copies `sourcePath` byte for byte into `targetDir`; false when there is no source.
     bool copyFile(const QString& sourcePath, const QString& targetDir, bool isTable, const QString& what,
         QString* written);
-    void putInPlace(const QString& temp, const QString& target, bool isTable);
+    // A table is proved whole first: by its bytes against `copyOf`, a table read whole
+    // before, else by reading it whole.
+    void putInPlace(const QString& temp, const QString& target, bool isTable, const QString& copyOf = {});
 
     QString m_dir; // with a trailing '/'
 };

@@ -4,6 +4,7 @@
 
 #include "store/DirectSelect.h"
 #include "store/FieldDef.h"
+#include "store/FileSync.h"
 #include "store/ForeignTable.h"
 #include "store/Query.h"
 #include "store/ReplaceValues.h"
@@ -44,12 +45,21 @@ QString foldCase(const QString& text)
 std::optional<store::FieldDef> keyFieldOf(const QString& table)
 {
     if (!QFileInfo::exists(store::resolveTablePath(table))) return std::nullopt;
-    store::Table t;
-    t.setTableName(table);
-    t.open();
-    const int i = t.fieldIndex(keyField);
-    if (i < 0) throw StoreError(u"%1 中没有字段 %2"_s.arg(t.displayName(), keyField));
-    return t.fieldDefs().at(i);
+    const store::TableSchema schema = store::Table::schemaOf(table);
+    const int i = schema.fieldIndex(keyField);
+    if (i < 0)
+        throw StoreError(
+            u"%1 中没有字段 %2"_s.arg(store::displayName(store::resolveTablePath(table)), keyField));
+    return schema.fields.at(i);
+}
+
+// A copy in tmp that the next staging makes anew: a crash may take it, so it is not
+// flushed to disk (a flush per file would cost more than the copy).
+bool copyScratch(const QString& from, const QString& to)
+{
+    QFile in(from), out(to);
+    return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && store::fileSync::copyData(in, out) && out.flush();
 }
 
 } // namespace
@@ -107,7 +117,7 @@ UploadImport::StageResult UploadImport::stage(
             if (convert) {
                 store::Table::copyToNative(source, target);
             } else {
-                if (!QFile::copy(source, target))
+                if (!copyScratch(source, target))
                     throw StoreError(u"无法复制到 %1"_s.arg(scratchTables()[i]));
                 // A delivery from a write-protected medium would give a copy nobody may renumber.
                 QFile::setPermissions(
@@ -223,7 +233,7 @@ int UploadImport::renumber(const QList<ListRow>& rows, const std::function<void(
     QList<store::TableField> targets;
     for (int i = 0; i < scratchTables().size(); ++i)
         targets.append({ scratchTables()[i], names[i] });
-    return store::replaceValues(targets, newOf).value(0);
+    return store::replaceValues(targets, newOf, true).value(0);
 }
 
 QList<ListRow> UploadImport::numberFrom(const QList<ListRow>& rows, const QString& start)
@@ -266,7 +276,7 @@ QString UploadImport::clashStatement()
     // The two kinds of clash as two joins on one equality each: the office's indexes then
     // find the partners, where one condition with OR would compare every pair of rows.
     const QString select
-        = u"select b.qa01 原报表编号,b.qa01 修改后编号,b.qa03 法人代码,b.qa04 企业名称 from \"kfq_1.db\" a,tmp\\kfq_1.db b"_s;
+        = u"select b.qa01 原报表编号,b.qa01 修改后编号,b.qa03 法人代码,b.qa04 企业名称 from tmp\\kfq_1.db b cross join \"kfq_1.db\" a"_s;
     return QStringList { select,
         u"where (a.qa03=b.qa03 collate nocase) and (a.qa01!=b.qa01 collate nocase)"_s, u"union all"_s, select,
         u"where (a.qa01=b.qa01 collate nocase) and (a.qa03!=b.qa03 collate nocase)"_s, u"order by 1"_s }
@@ -309,11 +319,7 @@ QList<IndexClash> UploadImport::indexClashes()
 {
     QList<IndexClash> clashes;
     for (const MergedTable& m : mergedTables()) {
-        store::Table office;
-        office.setTableName(m.office);
-        office.open();
-        const store::TableSchema schema = office.schema();
-        office.close();
+        const store::TableSchema schema = store::Table::schemaOf(m.office);
         auto sameKey = [&m](const QString& x, const QString& y) {
             QStringList parts;
             for (const QString& k : m.keys)
@@ -344,8 +350,9 @@ QList<IndexClash> UploadImport::indexClashes()
                     equal.append(u"%1=%2%3"_s.arg(
                         inDelivery ? stored(f, u"c"_s) : u"a."_s + f, stored(f, u"b"_s), collate));
                 if (inDelivery && lowered.contains(u"id"_s)) continue; // stamped from the key
-                const QString from
-                    = inDelivery ? u"%1 b,%1 c"_s.arg(m.staged) : u"\"%1\" a,%2 b"_s.arg(m.office, m.staged);
+                // The delivery, the smaller side, is read row by row, the other side found by its index.
+                const QString from = inDelivery ? u"%1 b cross join %1 c"_s.arg(m.staged)
+                                                : u"%2 b cross join \"%1\" a"_s.arg(m.office, m.staged);
                 store::Query q;
                 q.setSql(u"select b.qa01,%1.qa01,%2 from %3 where %4 and not (%5) order by 1,2"_s.arg(
                     other, values.join(u','), from, equal.join(u" and "_s), sameKey(other, u"b"_s)));
@@ -408,9 +415,9 @@ int UploadImport::checkClashes()
     }
     store::Table list;
     list.setTableName(listTable());
-    list.emptyTable();
     list.open();
-    list.beginWriteGroup(0);
+    list.beginWriteGroup(0); // the list is replaced whole
+    list.emptyTable();
     for (const ListRow& r : std::as_const(rows)) {
         list.append();
         list.setValue(0, r.original);

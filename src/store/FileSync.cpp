@@ -83,6 +83,39 @@ bool copyData(QFileDevice& in, QFileDevice& out)
     }
 }
 
+bool sameContents(const QString& a, const QString& b, QString* reason)
+{
+    QFile x(a), y(b);
+    for (QFile* f : { &x, &y }) {
+        if (!f->open(QIODevice::ReadOnly)) {
+            *reason = u"无法读取 %1: %2"_s.arg(QDir::toNativeSeparators(f->fileName()), f->errorString());
+            return false;
+        }
+    }
+    if (x.size() != y.size()) {
+        *reason = u"长度 %1 字节，应为 %2 字节"_s.arg(y.size()).arg(x.size());
+        return false;
+    }
+    QByteArray one(1 << 20, Qt::Uninitialized), two(1 << 20, Qt::Uninitialized);
+    for (qint64 at = 0;;) {
+        const qint64 n = x.read(one.data(), one.size());
+        const qint64 m = n > 0 ? y.read(two.data(), n) : n;
+        if (n < 0 || m != n) {
+            *reason = u"读取时出错: %1"_s.arg(n < 0 ? x.errorString() : y.errorString());
+            return false;
+        }
+        if (n == 0) return true;
+        if (std::memcmp(one.constData(), two.constData(), size_t(n)) != 0) {
+            qint64 i = 0;
+            while (one[i] == two[i])
+                ++i;
+            *reason = u"第 %1 字节起与原文件不同"_s.arg(at + i + 1);
+            return false;
+        }
+        at += n;
+    }
+}
+
 void syncDirectory(const QString& dirPath)
 {
 #ifdef Q_OS_WIN

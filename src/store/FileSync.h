@@ -18,6 +18,10 @@ bool flushToDisk(QFileDevice& file);
 // False on failure (the files' errorString() or errno tells why).
 bool copyData(QFileDevice& in, QFileDevice& out);
 
+// Whether the files at `a` and `b` hold the same bytes, read back from the system. False
+// with the reason (a file that cannot be read, another length, the first differing byte).
+bool sameContents(const QString& a, const QString& b, QString* reason);
+
 // Makes a file created, renamed or removed in `dirPath` durable (best effort: where the
 // system keeps directory changes in its journal, nothing is needed).
 void syncDirectory(const QString& dirPath);

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace store {
 
-QList<int> replaceValues(const QList<TableField>& targets, const QHash<QString, QString>& replacements)
+QList<int> replaceValues(
+    const QList<TableField>& targets, const QHash<QString, QString>& replacements, bool scratch)
 {
     QList<int> changed;
     if (targets.isEmpty()) return changed;
@@ -21,6 +22,11 @@ QList<int> replaceValues(const QList<TableField>& targets, const QHash<QString, 
         attach.run();
     }
 
+    if (scratch) {
+        c->exec(u"PRAGMA main.synchronous=OFF"_s);
+        for (qsizetype i = 1; i < targets.size(); ++i)
+            c->exec(u"PRAGMA %1.synchronous=OFF"_s.arg(sqlIdentifier(u"s%1"_s.arg(i))));
+    }
     Connection::Transaction transaction(*c);
     c->exec(u"CREATE TEMP TABLE replacing (old TEXT PRIMARY KEY, new TEXT NOT NULL);"
             u"CREATE TEMP TABLE moved (r INTEGER PRIMARY KEY, new TEXT NOT NULL)"_s);

@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "Collation.h"
+#include "ScopeGuard.h"
 #include "SqlTranslator.h"
 #include "detail/Connection.h"
 #include "detail/DatasetPrivate.h"
@@ -50,6 +51,7 @@ void Table::closing()
             } catch (const StoreError&) {
             }
         }
+        groupEnded();
     }
     const QString name = m_openName;
     openTables::remove(m_openPath);
@@ -239,6 +241,20 @@ void Table::verifyWhole(const QString& name)
     } catch (const StoreError& e) {
         throw StoreError(u"表文件 %1 不完整或已损坏: %2"_s.arg(shown, e.message()));
     }
+}
+
+TableSchema Table::schemaOf(const QString& name)
+{
+    const QString path = resolveTablePath(name);
+    if (!QFileInfo(path).isFile()) throw StoreError(u"找不到表文件 %1"_s.arg(store::displayName(path)));
+    if (formatOf(path) != TableFormat::Native) {
+        Table t;
+        t.setTableName(name);
+        t.open();
+        return t.schema();
+    }
+    auto c = Connection::open(path, store::displayName(path), false, true);
+    return native::readSchema(*c, u"main"_s);
 }
 
 void Table::copyFile(const QString& source, const QString& target)
@@ -761,7 +777,7 @@ void Table::beginWriteGroup(int rows)
     connection().exec(u"BEGIN"_s);
     m_groupOpen = true;
     m_groupRows = rows > 0 ? rows : std::numeric_limits<int>::max();
-    m_groupCount = 0;
+    groupBegun();
 }
 
 void Table::endWriteGroup()
@@ -769,6 +785,7 @@ void Table::endWriteGroup()
     if (m_groupDepth > 0 && --m_groupDepth > 0) return;
     if (!m_groupOpen) return;
     m_groupOpen = false;
+    ScopeGuard ended([this] { groupEnded(); });
     connection().exec(u"COMMIT"_s);
 }
 
@@ -778,7 +795,10 @@ bool Table::cancelWriteGroup()
     if (!m_groupOpen) return false;
     m_groupOpen = false;
     if (isEditing()) cancel();
-    connection().exec(u"ROLLBACK"_s);
+    {
+        ScopeGuard ended([this] { groupEnded(); });
+        connection().exec(u"ROLLBACK"_s);
+    }
     refresh();
     return true;
 }
@@ -786,9 +806,23 @@ bool Table::cancelWriteGroup()
 void Table::rowWritten()
 {
     if (!m_groupOpen || ++m_groupCount < m_groupRows) return;
-    m_groupCount = 0;
     connection().exec(u"COMMIT"_s);
     connection().exec(u"BEGIN"_s);
+    groupBegun();
+}
+
+void Table::groupBegun()
+{
+    m_groupCount = 0;
+    m_groupChanges = sqlite3_total_changes64(connection().handle());
+}
+
+void Table::groupEnded()
+{
+    if (!m_mergeAttached) return;
+    m_mergeAttached = false;
+    // Nothing is left to tell if it fails: the next merge attaches under the same name anew.
+    sqlite3_exec(connection().handle(), "DETACH \"velto_merge\"", nullptr, nullptr, nullptr);
 }
 
 qint64 Table::writeRow(qint64 rowid, const QVariantList& values, bool inserting)
@@ -983,171 +1017,6 @@ void Table::removeRow(qint64 rowid)
     st.bind(1, rowid);
     st.run();
     rowWritten();
-}
-
-int Table::batchAppend(Dataset& source)
-{
-    const bool wasOpen = isOpen();
-    if (!wasOpen) open();
-    struct Closer
-    {
-        Table* table;
-        bool close;
-        ~Closer()
-        {
-            if (close) table->close();
-        }
-    } closer { this, !wasOpen };
-    if (isReadOnly()) throw StoreError(u"%1 是只读的，不能追加记录"_s.arg(displayName()));
-    checkBrowseMode();
-    if (!source.isOpen()) source.open();
-    source.checkBrowseMode();
-
-    const int width = std::min(fieldCount(), source.fieldCount());
-    int appended = 0;
-    QVariantList values(fieldCount(), QVariant());
-
-    std::optional<StoreError> failure;
-    // Columns whose values can be copied as SQLite holds them; the others go through the
-    // field's conversion, which also refuses a text that would be cut.
-    enum class Copy { Direct, CheckText, Convert, Null };
-    std::vector<Copy> plan(size_t(fieldCount()), Copy::Null);
-    for (int i = 0; i < width; ++i) {
-        const FieldDef& from = source.fieldDefs()[i];
-        const FieldDef& to = fieldDefs()[i];
-        if (to.type == FieldType::Text)
-            plan[size_t(i)] = from.type == FieldType::Text && from.size <= to.size ? Copy::Direct
-                : from.type == FieldType::Text || from.type == FieldType::Memo     ? Copy::CheckText
-                                                                                   : Copy::Convert;
-        else if (to.type == from.type || (to.type == FieldType::Float && isNumeric(from.type))
-            || (to.type == FieldType::Memo && (from.type == FieldType::Text || from.type == FieldType::Memo)))
-            plan[size_t(i)] = Copy::Direct;
-        else
-            plan[size_t(i)] = Copy::Convert;
-    }
-    if (m_foreign) {
-        // Exchange files are rewritten once for the whole batch, the new rows streamed from
-        // the source as the file is written.
-        QList<QVariantList> kept;
-        m_foreign->readAll([&](qint64, const QVariantList& v) { kept.append(v); });
-        qsizetype next = 0;
-        Statement scan = source.scanRows();
-        m_foreign->rewriteFrom([&](QVariantList& out) {
-            if (next < kept.size()) {
-                out = kept[next++];
-                return true;
-            }
-            if (failure || !scan.step()) return false;
-            try {
-                for (int i = 0; i < fieldCount(); ++i) {
-                    const Copy how = plan[size_t(i)];
-                    if (how == Copy::Null) {
-                        values[i] = QVariant();
-                        continue;
-                    }
-                    values[i] = scan.column(i, source.fieldDefs()[i].type);
-                    if (how != Copy::Direct)
-                        values[i] = coerceValue(values[i], fieldDefs()[i], displayName());
-                }
-            } catch (const StoreError& e) {
-                failure = e;
-                return false;
-            }
-            ++appended;
-            out = values;
-            return true;
-        });
-        // A table opened only for the batch is closed now: reading the file back into its
-        // working copy would cost as much as writing it.
-        if (wasOpen) reloadForeign();
-        if (failure) throw *failure;
-        return appended;
-    }
-
-    QString sql = u"INSERT INTO \"main\".\"data\" ("_s;
-    QString marks;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (i) sql += u',', marks += u',';
-        sql += sqlIdentifier(fieldDefs()[i].name);
-        marks += u'?';
-    }
-    sql += u") VALUES ("_s + marks + u')';
-    const IndexDef* primary = m_schema.primaryIndex();
-    {
-        Connection::Transaction transaction(connection());
-        Statement st = connection().cached(sql);
-        Statement scan = source.scanRows();
-        sqlite3_stmt* in = scan.handle();
-        sqlite3_stmt* out = st.handle();
-        auto valueOf = [&](int i) {
-            return i < width
-                ? coerceValue(scan.column(i, source.fieldDefs()[i].type), fieldDefs()[i], displayName())
-                : QVariant();
-        };
-        while (true) {
-            try {
-                if (!scan.step()) break;
-                for (int i = 0; i < fieldCount(); ++i) {
-                    const Copy how = plan[size_t(i)];
-                    QVariant converted;
-                    switch (how) {
-                    case Copy::Null:
-                        sqlite3_bind_null(out, i + 1);
-                        break;
-                    case Copy::Direct:
-                        sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
-                        break;
-                    case Copy::CheckText: {
-                        const int bytes = sqlite3_column_bytes(in, i);
-                        // GBK never takes more bytes than UTF-8, so most texts need no count.
-                        if (bytes > fieldDefs()[i].size)
-                            coerceValue(scan.column(i), fieldDefs()[i], displayName());
-                        sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
-                        break;
-                    }
-                    case Copy::Convert:
-                        converted = coerceValue(
-                            scan.column(i, source.fieldDefs()[i].type), fieldDefs()[i], displayName());
-                        st.bind(i + 1, converted);
-                        break;
-                    }
-                    if (how != Copy::Null && how != Copy::Convert && sqlite3_column_type(in, i) == SQLITE_TEXT
-                        && sqlite3_column_bytes(in, i) == 0)
-                        sqlite3_bind_null(out, i + 1); // empty text is stored as null
-                }
-                if (primary) {
-                    QVariantList key(fieldCount(), QVariant());
-                    for (const QString& f : primary->fields) {
-                        const int fi = m_schema.fieldIndex(f);
-                        key[fi] = valueOf(fi);
-                    }
-                    const QString clash = uniqueViolation(-1, key, UniqueCheck::BlankPrimary);
-                    if (!clash.isEmpty()) throw StoreError(clash);
-                }
-                try {
-                    st.run();
-                } catch (const StoreError&) {
-                    QVariantList all(fieldCount(), QVariant());
-                    for (int i = 0; i < fieldCount(); ++i)
-                        all[i] = valueOf(i);
-                    const QString clash = uniqueViolation(-1, all);
-                    if (!clash.isEmpty()) throw StoreError(clash);
-                    throw;
-                }
-                st.reset();
-            } catch (const StoreError& e) {
-                failure = e;
-                break;
-            }
-            ++appended;
-        }
-        scan = Statement();
-        st = Statement();
-        transaction.commit();
-    }
-    refresh();
-    if (failure) throw *failure;
-    return appended;
 }
 
 } // namespace store

@@ -63,6 +63,9 @@ public:
     // through every one of its rows. Throws StoreError naming the file with its folder
     // when any part does not read (a file cut short, a damaged page or record).
     static void verifyWhole(const QString& name);
+    // The fields and indexes of a table file, without reading its rows where the format
+    // allows (a native one).
+    static TableSchema schemaOf(const QString& name);
     // Copies a table file to `target` (a path, replaced) as one consistent state of it,
     // also while it is open here.
     static void copyFile(const QString& source, const QString& target);
@@ -166,6 +169,10 @@ protected:
     qint64 writeRow(qint64 rowid, const QVariantList& values, bool inserting);
     qint64 storeBulkRow(qint64 rowid, bool inserting) override;
     void rowWritten();
+    // The group's transaction has begun: what it has written is counted from here.
+    void groupBegun();
+    // After the group's COMMIT or ROLLBACK: lets go of a merge source it kept attached.
+    void groupEnded();
 
 private:
     void requireClosed(const char* what) const;
@@ -224,6 +231,8 @@ private:
     int m_groupRows = 0;
     int m_groupDepth = 0;
     int m_groupCount = 0;
+    qint64 m_groupChanges = 0; // the connection's total changes when the group began
+    bool m_mergeAttached = false; // a one-pass merge's source, attached until the group ends
     QString m_constraintSql;
 
     friend class Query;

@@ -98,6 +98,27 @@ void makeAtOnceMerge(const QString& rows, bool uniqueKey)
     EntryFixture::sql(u"insert into \"m_source.db\" values "_s + rows);
 }
 
+// The keys of a makeAtOnceMerge() target: a detail's by code and sub, or the master's by
+// code with its own store hook, as the windows install it.
+entry::MergeKeys atOnceKeys(store::Table& target, bool detail)
+{
+    entry::MergeKeys keys;
+    keys.keyField = u"code"_s;
+    keys.counterField = u"cnt"_s;
+    if (detail) {
+        keys.subKeyField = u"sub"_s;
+        keys.clearPxh = false;
+        return keys;
+    }
+    keys.keyIndex = u"bycode"_s;
+    keys.hookZeroFills = keys.hookIdIsKey = true;
+    target.beforePost = [](store::Dataset& d) {
+        entry::zeroFillNumericNulls(d);
+        d.setValue(0, d.value(1));
+    };
+    return keys;
+}
+
 } // namespace
 
 class TestEntryOps : public QObject
@@ -117,6 +138,8 @@ private Q_SLOTS:
     void mergeStopsAtClashKeepingEarlierRows();
     void mergeAtOnceStoresWhatRowByRowStores_data();
     void mergeAtOnceStoresWhatRowByRowStores();
+    void mergeAtOnceInWholeGroup_data();
+    void mergeAtOnceInWholeGroup();
 };
 
 void TestEntryOps::loadFieldChecks()
@@ -337,22 +360,8 @@ void TestEntryOps::mergeAtOnceStoresWhatRowByRowStores()
         target.setTableName(file);
         target.setIndexName(detail ? u"bycodesub"_s : QString());
         target.open();
-        entry::MergeKeys keys;
-        keys.keyField = u"code"_s;
-        keys.counterField = u"cnt"_s;
+        entry::MergeKeys keys = atOnceKeys(target, detail);
         keys.atOnce = run == 1;
-        if (detail) {
-            keys.subKeyField = u"sub"_s;
-            keys.clearPxh = false;
-        } else {
-            // The master's own store hook, as the windows install it.
-            keys.keyIndex = u"bycode"_s;
-            keys.hookZeroFills = keys.hookIdIsKey = true;
-            target.beforePost = [](store::Dataset& d) {
-                entry::zeroFillNumericNulls(d);
-                d.setValue(0, d.value(1));
-            };
-        }
         target.beginWriteGroup(100);
         try {
             entry::mergeRows(source, target, keys, {}, &counts[run]);
@@ -371,6 +380,65 @@ void TestEntryOps::mergeAtOnceStoresWhatRowByRowStores()
     QCOMPARE(counts[1].updated, counts[0].updated);
     QCOMPARE(stored[1], stored[0]);
     QVERIFY(!stored[0].isEmpty());
+}
+
+void TestEntryOps::mergeAtOnceInWholeGroup_data()
+{
+    QTest::addColumn<bool>("writtenBefore"); // a row stored in the group before the merge
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("merge first, group kept") << false << false;
+    QTest::newRow("merge first, group cancelled") << false << true;
+    QTest::newRow("after a write, group kept") << true << false;
+    QTest::newRow("after a write, group cancelled") << true << true;
+}
+
+// A group that must stay whole holds a one-pass merge as it holds rows stored one by one:
+// nothing reaches the file before the group ends, and a cancel takes all of it back.
+void TestEntryOps::mergeAtOnceInWholeGroup()
+{
+    QFETCH(bool, writtenBefore);
+    QFETCH(bool, cancelled);
+    EntryFixture fx;
+    makeAtOnceMerge(u"('x','ab01','1','新名',5,6,7.25,null,null,null,null),"
+                    u"('x','CD02','2','新二',null,null,null,null,null,null,null)"_s,
+        true);
+    const QStringList before = storedRows(u"m_target.db"_s);
+    store::Table source, target;
+    source.setTableName(u"m_source.db"_s);
+    source.open();
+    target.setTableName(u"m_target.db"_s);
+    target.open();
+    entry::MergeKeys keys = atOnceKeys(target, false);
+    keys.atOnce = true;
+    auto merge = [&] {
+        entry::MergeCounts counts;
+        entry::mergeRows(source, target, keys, {}, &counts);
+        return counts;
+    };
+    target.beginWriteGroup(0);
+    if (writtenBefore) {
+        target.append();
+        target.setValue(0, u"QQ01"_s);
+        target.setValue(1, u"QQ01"_s);
+        target.post();
+    }
+    const entry::MergeCounts counts = merge();
+    QCOMPARE(counts.atOnce, !writtenBefore);
+    QCOMPARE(counts.appended, 1);
+    QCOMPARE(counts.updated, 1);
+    QCOMPARE(storedRows(u"m_target.db"_s), before); // another connection sees nothing yet
+    if (cancelled) {
+        QVERIFY(target.cancelWriteGroup());
+        QCOMPARE(storedRows(u"m_target.db"_s), before);
+    } else {
+        target.endWriteGroup();
+        QCOMPARE(storedRows(u"m_target.db"_s).size(), before.size() + (writtenBefore ? 2 : 1));
+    }
+    // The source was let go with the group: the next group merges it in one pass again.
+    target.beginWriteGroup(0);
+    QVERIFY(merge().atOnce);
+    target.endWriteGroup();
+    QCOMPARE(storedRows(u"m_target.db"_s).size(), before.size() + (writtenBefore && !cancelled ? 2 : 1));
 }
 
 QTEST_MAIN(TestEntryOps)

@@ -4,8 +4,8 @@
 #include "demo/DemoZone.h"
 #include "entry/TF_kfqzh.h"
 #include "entry/WarningPanel.h"
+#include "print/Fonts.h"
 #include "widgets/DbEdit.h"
-#include "widgets/Fonts.h"
 
 #include <QListWidget>
 #include <QTabWidget>

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void flushAndCopy_data();
     void flushAndCopy();
     void flushOfClosedFileFails();
+    void sameContents_data();
+    void sameContents();
     void namesFindTheirFiles_data();
     void namesFindTheirFiles();
 };
@@ -114,6 +116,39 @@ void TestFileSync::flushAndCopy()
     QVERIFY(fileSync::flushToDisk(out));
     out.close();
     QCOMPARE(readFile(out.fileName()), data);
+}
+
+void TestFileSync::sameContents_data()
+{
+    QTest::addColumn<int>("changeAt"); // the copy's byte changed there; -1: none
+    QTest::addColumn<int>("cut"); // bytes missing at the copy's end
+    QTest::addColumn<bool>("missing"); // no copy at all
+    QTest::addColumn<QString>("reason"); // part of the reason given
+    QTest::newRow("same") << -1 << 0 << false << QString();
+    QTest::newRow("one byte in the second buffer") << (1 << 20) + 5 << 0 << false << u"第 1048582 字节"_s;
+    QTest::newRow("first byte") << 0 << 0 << false << u"第 1 字节"_s;
+    QTest::newRow("last page missing") << -1 << 4096 << false << u"长度"_s;
+    QTest::newRow("no copy") << -1 << 0 << true << u"无法读取"_s;
+}
+
+// A written copy is trusted only when every byte is the original's.
+void TestFileSync::sameContents()
+{
+    QFETCH(int, changeAt);
+    QFETCH(int, cut);
+    QFETCH(bool, missing);
+    QFETCH(QString, reason);
+    WorkDirFixture wd;
+    QByteArray data((2 << 20) + 100, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + i / 251);
+    writeFile(wd.path(u"原表.db"_s), data);
+    QByteArray copy = data.left(data.size() - cut);
+    if (changeAt >= 0) copy[changeAt] = char(copy[changeAt] ^ 0x40);
+    if (!missing) writeFile(wd.path(u"副本.db"_s), copy);
+    QString why;
+    QCOMPARE(fileSync::sameContents(wd.path(u"原表.db"_s), wd.path(u"副本.db"_s), &why), reason.isEmpty());
+    QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
 void TestFileSync::flushOfClosedFileFails()

@@ -1,13 +1,16 @@
-#include "Table.h"
+// The one-pass writers of Table: appending a whole answer, and merging a whole table
+// by key. Both copy values as SQLite holds them wherever the field keeps them as they are.
+#include "../Table.h"
 
-#include "Collation.h"
-#include "ScopeGuard.h"
-#include "SqlTranslator.h"
-#include "detail/Connection.h"
+#include "../Collation.h"
+#include "../ScopeGuard.h"
+#include "../SqlTranslator.h"
+#include "Connection.h"
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -279,20 +282,25 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         fits.append(u"%1('%2',%3)"_s.arg(
             QLatin1StringView(kFits), types.mid(i, perCall).join(u';'), checked.mid(i, perCall).join(u',')));
     }
-    // ATTACH needs the connection outside a transaction: the open write group is committed
-    // here and opened again after, as it would have been at its next full group. A group
-    // that must stay whole (an emptying with its merge) is never cut: row by row instead.
-    if (m_groupOpen && m_groupRows == std::numeric_limits<int>::max()) return false;
+    // ATTACH needs the connection outside a transaction. A group of rows committed in
+    // parts is committed here and opened again after, as at its next full part. A group that
+    // must stay whole (an intake, an emptying with its merge) is let through only while it
+    // has written nothing: its empty transaction ends, the source is attached, and the
+    // group's transaction begins again and holds the merge, the source attached until the
+    // group ends. After a write in such a group, rows go one by one.
+    const bool whole = m_groupOpen && m_groupRows == std::numeric_limits<int>::max();
+    if (whole && sqlite3_total_changes64(c.handle()) != m_groupChanges) return false;
+    if (m_mergeAttached) return false; // one merge source per group
     const bool group = m_groupOpen;
     if (group) {
         c.exec(u"COMMIT"_s);
         m_groupOpen = false;
     }
     ScopeGuard regroup([this, group] {
-        if (!group) return;
+        if (!group || m_groupOpen) return;
         connection().exec(u"BEGIN"_s);
         m_groupOpen = true;
-        m_groupCount = 0;
+        groupBegun();
     });
     try {
         Statement attach = c.prepare(u"ATTACH ?1 AS \"velto_merge\""_s);
@@ -301,7 +309,10 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
     } catch (const StoreError&) {
         return false; // the row-by-row path reads the source through its own connection
     }
-    ScopeGuard detach([this] { connection().exec(u"DETACH \"velto_merge\""_s); });
+    m_mergeAttached = true;
+    ScopeGuard detach([this] {
+        if (!m_groupOpen) groupEnded();
+    });
     // Each statement names only some of the numbered values.
     auto prepare = [&c, &params](const QString& sql) {
         Statement st = c.prepare(sql);
@@ -316,8 +327,20 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
         return c.changes();
     };
     c.exec(u"BEGIN"_s);
-    ScopeGuard rollback([&c] {
-        if (!sqlite3_get_autocommit(c.handle())) c.exec(u"ROLLBACK"_s);
+    if (whole) {
+        m_groupOpen = true;
+        groupBegun();
+    }
+    // Whatever stops the merge takes back all it wrote; a whole group goes on, empty.
+    ScopeGuard rollback([this, &c, whole] {
+        if (sqlite3_get_autocommit(c.handle())) return;
+        c.exec(u"ROLLBACK"_s);
+        m_groupOpen = false;
+        groupEnded();
+        if (!whole) return;
+        c.exec(u"BEGIN"_s);
+        m_groupOpen = true;
+        groupBegun();
     });
     try {
         const QString fit = allOf(fits);
@@ -356,7 +379,8 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
                     .arg(into, columns.join(u','), values.join(u','), ordered, matched));
         }
         if (added + overwrote != source.recordCount()) return false;
-        c.exec(u"COMMIT"_s);
+        if (!whole) c.exec(u"COMMIT"_s);
+        rollback.dismiss();
         if (appended) *appended = added;
         if (updated) *updated = overwrote;
     } catch (const StoreError&) {
@@ -364,6 +388,171 @@ bool Table::mergeAtOnce(const Table& source, const MergePlan& plan, int* appende
     }
     invalidateRows();
     return true;
+}
+
+int Table::batchAppend(Dataset& source)
+{
+    const bool wasOpen = isOpen();
+    if (!wasOpen) open();
+    struct Closer
+    {
+        Table* table;
+        bool close;
+        ~Closer()
+        {
+            if (close) table->close();
+        }
+    } closer { this, !wasOpen };
+    if (isReadOnly()) throw StoreError(u"%1 是只读的，不能追加记录"_s.arg(displayName()));
+    checkBrowseMode();
+    if (!source.isOpen()) source.open();
+    source.checkBrowseMode();
+
+    const int width = std::min(fieldCount(), source.fieldCount());
+    int appended = 0;
+    QVariantList values(fieldCount(), QVariant());
+
+    std::optional<StoreError> failure;
+    // Columns whose values can be copied as SQLite holds them; the others go through the
+    // field's conversion, which also refuses a text that would be cut.
+    enum class Copy { Direct, CheckText, Convert, Null };
+    std::vector<Copy> plan(size_t(fieldCount()), Copy::Null);
+    for (int i = 0; i < width; ++i) {
+        const FieldDef& from = source.fieldDefs()[i];
+        const FieldDef& to = fieldDefs()[i];
+        if (to.type == FieldType::Text)
+            plan[size_t(i)] = from.type == FieldType::Text && from.size <= to.size ? Copy::Direct
+                : from.type == FieldType::Text || from.type == FieldType::Memo     ? Copy::CheckText
+                                                                                   : Copy::Convert;
+        else if (to.type == from.type || (to.type == FieldType::Float && isNumeric(from.type))
+            || (to.type == FieldType::Memo && (from.type == FieldType::Text || from.type == FieldType::Memo)))
+            plan[size_t(i)] = Copy::Direct;
+        else
+            plan[size_t(i)] = Copy::Convert;
+    }
+    if (m_foreign) {
+        // Exchange files are rewritten once for the whole batch, the new rows streamed from
+        // the source as the file is written.
+        QList<QVariantList> kept;
+        m_foreign->readAll([&](qint64, const QVariantList& v) { kept.append(v); });
+        qsizetype next = 0;
+        Statement scan = source.scanRows();
+        m_foreign->rewriteFrom([&](QVariantList& out) {
+            if (next < kept.size()) {
+                out = kept[next++];
+                return true;
+            }
+            if (failure || !scan.step()) return false;
+            try {
+                for (int i = 0; i < fieldCount(); ++i) {
+                    const Copy how = plan[size_t(i)];
+                    if (how == Copy::Null) {
+                        values[i] = QVariant();
+                        continue;
+                    }
+                    values[i] = scan.column(i, source.fieldDefs()[i].type);
+                    if (how != Copy::Direct)
+                        values[i] = coerceValue(values[i], fieldDefs()[i], displayName());
+                }
+            } catch (const StoreError& e) {
+                failure = e;
+                return false;
+            }
+            ++appended;
+            out = values;
+            return true;
+        });
+        // A table opened only for the batch is closed now: reading the file back into its
+        // working copy would cost as much as writing it.
+        if (wasOpen) reloadForeign();
+        if (failure) throw *failure;
+        return appended;
+    }
+
+    QString sql = u"INSERT INTO \"main\".\"data\" ("_s;
+    QString marks;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i) sql += u',', marks += u',';
+        sql += sqlIdentifier(fieldDefs()[i].name);
+        marks += u'?';
+    }
+    sql += u") VALUES ("_s + marks + u')';
+    const IndexDef* primary = m_schema.primaryIndex();
+    {
+        Connection::Transaction transaction(connection());
+        Statement st = connection().cached(sql);
+        Statement scan = source.scanRows();
+        sqlite3_stmt* in = scan.handle();
+        sqlite3_stmt* out = st.handle();
+        auto valueOf = [&](int i) {
+            return i < width
+                ? coerceValue(scan.column(i, source.fieldDefs()[i].type), fieldDefs()[i], displayName())
+                : QVariant();
+        };
+        while (true) {
+            try {
+                if (!scan.step()) break;
+                for (int i = 0; i < fieldCount(); ++i) {
+                    const Copy how = plan[size_t(i)];
+                    QVariant converted;
+                    switch (how) {
+                    case Copy::Null:
+                        sqlite3_bind_null(out, i + 1);
+                        break;
+                    case Copy::Direct:
+                        sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
+                        break;
+                    case Copy::CheckText: {
+                        const int bytes = sqlite3_column_bytes(in, i);
+                        // GBK never takes more bytes than UTF-8, so most texts need no count.
+                        if (bytes > fieldDefs()[i].size)
+                            coerceValue(scan.column(i), fieldDefs()[i], displayName());
+                        sqlite3_bind_value(out, i + 1, sqlite3_column_value(in, i));
+                        break;
+                    }
+                    case Copy::Convert:
+                        converted = coerceValue(
+                            scan.column(i, source.fieldDefs()[i].type), fieldDefs()[i], displayName());
+                        st.bind(i + 1, converted);
+                        break;
+                    }
+                    if (how != Copy::Null && how != Copy::Convert && sqlite3_column_type(in, i) == SQLITE_TEXT
+                        && sqlite3_column_bytes(in, i) == 0)
+                        sqlite3_bind_null(out, i + 1); // empty text is stored as null
+                }
+                if (primary) {
+                    QVariantList key(fieldCount(), QVariant());
+                    for (const QString& f : primary->fields) {
+                        const int fi = m_schema.fieldIndex(f);
+                        key[fi] = valueOf(fi);
+                    }
+                    const QString clash = uniqueViolation(-1, key, UniqueCheck::BlankPrimary);
+                    if (!clash.isEmpty()) throw StoreError(clash);
+                }
+                try {
+                    st.run();
+                } catch (const StoreError&) {
+                    QVariantList all(fieldCount(), QVariant());
+                    for (int i = 0; i < fieldCount(); ++i)
+                        all[i] = valueOf(i);
+                    const QString clash = uniqueViolation(-1, all);
+                    if (!clash.isEmpty()) throw StoreError(clash);
+                    throw;
+                }
+                st.reset();
+            } catch (const StoreError& e) {
+                failure = e;
+                break;
+            }
+            ++appended;
+        }
+        scan = Statement();
+        st = Statement();
+        transaction.commit();
+    }
+    refresh();
+    if (failure) throw *failure;
+    return appended;
 }
 
 } // namespace store
