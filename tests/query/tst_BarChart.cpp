@@ -1,8 +1,8 @@
 #include "QueryFixture.h"
 #include "WorkDir.h"
+#include "print/Fonts.h"
 #include "query/BarChart.h"
 #include "store/Query.h"
-#include "widgets/Fonts.h"
 
 #include <QImage>
 #include <QPainter>
