@@ -1214,6 +1214,8 @@ void EntryForm::undoLastMerge()
             u"提示"_s))
         return;
     BusyCursor busy;
+    // The rules let go of the files they read too: Windows replaces no file held open.
+    Warnings->clear();
     for (auto it = m_details.rbegin(); it != m_details.rend(); ++it) {
         store::Table& t = *(*it)->table;
         if (t.isOpen() && t.isEditing()) t.cancel();
