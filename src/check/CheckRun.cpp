@@ -169,13 +169,6 @@ void CheckRun::codeList(const CatalogueRow& row, store::Table& rules, Path path)
         }
         runStatement(statement);
     };
-    auto inList = [](const QString& field, const QStringList& list) {
-        QStringList quoted;
-        quoted.reserve(list.size());
-        for (const QString& c : list)
-            quoted.append(sqlQuote(c));
-        return field + u" in ("_s + quoted.join(u',') + u')';
-    };
 
     bool done = false;
     if (path == Path::Fast && codes.size() <= codesPerStatement) {

@@ -141,13 +141,6 @@ bool CheckRun::scanTogether(const QList<CatalogueRow>& rows)
         return false;
     };
     if (readsWritten(from + head.key + head.extra)) return false;
-    auto inList = [](const QString& field, const QStringList& list) {
-        QStringList quoted;
-        quoted.reserve(list.size());
-        for (const QString& c : list)
-            quoted.append(sqlQuote(c));
-        return field + u" in ("_s + quoted.join(u',') + u')';
-    };
 
     QList<Test> tests;
     QList<int> ruleCounts; // per catalogue row: its rules, or -1 for a code list

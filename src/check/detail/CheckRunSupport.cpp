@@ -1,6 +1,7 @@
 #include "CheckRunSupport.h"
 
 #include "store/Query.h"
+#include "store/SqlTranslator.h"
 #include "store/Table.h"
 
 #include <algorithm>
@@ -139,6 +140,15 @@ int fieldPosition(const QList<store::FieldDef>& fields, const QString& name)
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
+}
+
+QString inList(const QString& field, const QStringList& codes)
+{
+    QStringList quoted;
+    quoted.reserve(codes.size());
+    for (const QString& c : codes)
+        quoted.append(store::sqlQuote(c));
+    return field + u" in ("_s + quoted.join(u',') + u')';
 }
 
 } // namespace checkrun

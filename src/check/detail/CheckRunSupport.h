@@ -24,6 +24,8 @@ QString balancedOr(const QStringList& terms);
 QStringList selectItems(const QString& text);
 QSet<QString> namesIn(const QString& text);
 QString storedUncut(const QString& field, int size);
+// `field in ('a','b',…)` over the codes, each quoted.
+QString inList(const QString& field, const QStringList& codes);
 int fieldPosition(const QList<store::FieldDef>& fields, const QString& name);
 
 } // namespace checkrun
