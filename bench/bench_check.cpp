@@ -356,11 +356,11 @@ int main(int argc, char** argv)
         bench::print("compare_gone", counts.gone, "rows");
         bench::print("compare_changes", counts.changes, "rows");
         timer.restart();
-        const qint64 bareRows
+        const qint64 bareCompared
             = bareComparison(store::resolveTablePath(u"kfq_1.db"_s), folder + u"/kfq_1.db"_s);
         const double plain = timer.elapsed() / 1000.0;
         bench::print("compare_bare_sqlite", plain, "s");
-        bench::print("compare_bare_sqlite_rows", double(bareRows), "rows");
+        bench::print("compare_bare_sqlite_rows", double(bareCompared), "rows");
         std::printf("ratio compare_vs_sqlite: %.3f\n", compare / plain);
     }
 
